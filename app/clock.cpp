@@ -1,0 +1,21 @@
+#include "app/clock.h"
+
+#include <ctime>
+
+namespace {
+constexpr int64_t kNanosecondsPerSecond = 1000000000;
+}
+
+int64_t ReadCounterFrequency() { return kNanosecondsPerSecond; }
+
+int64_t ReadCounter() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * kNanosecondsPerSecond + now.tv_nsec;
+}
+
+uint32_t CounterToElapsedMs(int64_t now, int64_t start, int64_t frequency) {
+  const int64_t counts = now - start;
+  const int64_t milliseconds = counts * 1000 / frequency;
+  return static_cast<uint32_t>(milliseconds);
+}

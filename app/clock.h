@@ -1,0 +1,11 @@
+#pragma once
+#include <cstdint>
+
+// The frame clock's counter: a monotonic clock read in nanoseconds, so its
+// frequency is a fixed 10^9 counts per second.
+int64_t ReadCounterFrequency();
+int64_t ReadCounter();
+
+// Milliseconds between two counter readings, in signed 64-bit integer
+// arithmetic (difference, product, truncating division) cut to 32 bits.
+uint32_t CounterToElapsedMs(int64_t now, int64_t start, int64_t frequency);

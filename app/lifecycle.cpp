@@ -1,0 +1,160 @@
+#include "app/lifecycle.h"
+
+#include <GL/freeglut.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "app/objects.h"
+#include "app/shell.h"
+#include "overlay/help.h"
+#include "overlay/title.h"
+#include "resources/textures.h"
+#include "scene/vortex.h"
+#include "scene/view.h"
+#include "sim/controls.h"
+#include "sim/oscillators.h"
+#include "sim/random.h"
+
+float timeSec = 0.0f;
+double prevTimeSec = 0.0;
+float frameDt = 0.0f;
+int frameCount = 0;
+int framesPerSecond = 30;
+double nextFpsTime = 1.0;
+float fadeLevel = 1.0f;
+
+namespace {
+constexpr double kReseedChance = 0.0001;
+constexpr float kLongestStep = 0.1f;
+constexpr float kStandInStep = 0.05f;
+constexpr float kFadeStart = 0.999f;
+constexpr float kFadePerSecond = 0.5f;
+constexpr float kFadeEnd = 0.1f;
+constexpr double kStarRotationRate = 0.01;
+constexpr double kStarRotationScale = 720.0;
+constexpr double kStarRotationOffset = -360.0;
+
+void SetFixedGlState() {
+  glEnable(GL_COLOR_MATERIAL);
+  glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+  glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
+  glMateriali(GL_FRONT_AND_BACK, GL_SHININESS, 30);
+  glShadeModel(GL_SMOOTH);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glAlphaFunc(GL_GREATER, 0.0f);
+  glDisable(GL_DITHER);
+}
+
+void DrawTurningStars() {
+  glPushMatrix();
+  glRotatef(static_cast<float>(SampleOscillator(1, kStarRotationRate, kStarRotationScale,
+                                                kStarRotationOffset)),
+            0.0f, 1.0f, 0.0f);
+  glRotatef(static_cast<float>(SampleOscillator(2, kStarRotationRate, kStarRotationScale,
+                                                kStarRotationOffset)),
+            1.0f, 0.0f, 0.0f);
+  glRotatef(static_cast<float>(SampleOscillator(3, kStarRotationRate, kStarRotationScale,
+                                                kStarRotationOffset)),
+            0.0f, 0.0f, 1.0f);
+  starField.DrawStars();
+  glPopMatrix();
+}
+
+void DrawLitVortex() {
+  if (simSettings.spotlightsOn) glEnable(GL_LIGHTING);
+  DrawVortex();
+  if (simSettings.spotlightsOn) glDisable(GL_LIGHTING);
+}
+}  // namespace
+
+bool Init() {
+  ResetSettings();
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glutKeyboardFunc(HandleKey);
+  glutSpecialFunc(HandleSpecialKey);
+  glutMouseFunc(HandleMouse);
+  glutMotionFunc(nullptr);
+  glutFullScreen();
+  SetupView();
+  SetFixedGlState();
+  InitOscillators(OSCILLATOR_COUNT);
+  glEnable(GL_POINT_SMOOTH);
+  starField.BuildStars(STAR_COUNT, STAR_OUTER_SIZE, STAR_INNER_SIZE);
+  LoadTextures();
+  textOverlay.ShowMessage("Press ? key for Help Screen");
+  glutSetCursor(GLUT_CURSOR_NONE);
+  return true;
+}
+
+void Shutdown() {
+  starField.ReleaseStars();
+  ReleaseTextures();
+}
+
+void MaybeReseedRandom() {
+  if (RandomUnit(1.0) < kReseedChance) SeedRandom(elapsedMs);
+}
+
+void AdvanceFrameTime() {
+  const double t = static_cast<double>(elapsedMs) * 0.001;
+  timeSec = static_cast<float>(t);
+  frameDt = static_cast<float>(t - prevTimeSec);
+  // A step backwards (the millisecond clock wrapping) is as unusable as a
+  // stall, so it counts as the same stand-in step.
+  if (frameDt > kLongestStep || frameDt < 0.0f) frameDt = kStandInStep;
+  prevTimeSec = timeSec;
+}
+
+void CountFrameRate() {
+  frameCount += 1;
+  if (timeSec >= nextFpsTime) {
+    nextFpsTime += 1.0;
+    framesPerSecond = frameCount;
+    frameCount = 0;
+  }
+}
+
+void ApplyQuitRequest() {
+  if (!quitRequested) return;
+  simSettings.clearEachFrame = 1;
+  helpVisible = 0;
+  fadeLevel = kFadeStart;
+}
+
+bool AdvanceExitFade() {
+  if (fadeLevel >= 1.0f) return false;
+  fadeLevel -= frameDt * kFadePerSecond;
+  return fadeLevel < kFadeEnd;
+}
+
+void DrawTitleIfStarting() {
+  if (timeSec >= kTitleSeconds) return;
+  const int16_t x = static_cast<int16_t>(static_cast<int>(windowWidth * 0.1));
+  const int16_t y = static_cast<int16_t>(static_cast<int>(windowHeight * 0.2));
+  const float alpha = static_cast<float>(1.0 - std::sqrt(timeSec / kTitleSeconds));
+  DrawTitle(GetAppTitle(), x, y, kTitleSize, alpha);
+}
+
+bool DrawFrame() {
+  MaybeReseedRandom();
+  AdvanceFrameTime();
+  if (!paused) UpdateOscillators(OSCILLATOR_COUNT, frameDt, simSettings);
+  CountFrameRate();
+  SetupView();
+  MoveCamera();
+  if (simSettings.clearEachFrame) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (simSettings.universeOn) DrawTurningStars();
+  DrawLitVortex();
+  if (textOverlay.messageExpiry != 0.0) textOverlay.RedrawMessage();
+  if (simSettings.fpsClockOn) textOverlay.ShowFrameRate(framesPerSecond);
+  if (helpVisible) DrawHelpScreen();
+  ApplyQuitRequest();
+  if (AdvanceExitFade()) {
+    Shutdown();
+    exit(0);
+  }
+  DrawTitleIfStarting();
+  textOverlay.ShowGlError();
+  return true;
+}

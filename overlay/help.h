@@ -1,0 +1,6 @@
+#pragma once
+
+inline constexpr int kHelpLineCount = 26;
+extern const char* const helpLines[kHelpLineCount];
+
+void DrawHelpScreen();

@@ -1,0 +1,20 @@
+#pragma once
+#include <GL/gl.h>
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr int kBmpSide = 128;
+inline constexpr size_t kBmpHeaderBytes = 54;
+inline constexpr size_t kBmpPixelBytes = 128 * 128 * 3;
+inline constexpr size_t kBmpFileBytes = kBmpHeaderBytes + kBmpPixelBytes;
+inline constexpr size_t kTexelBytes = 128 * 128 * 4;
+
+// Builds the RGBA texel image from a file's bytes; alpha < 0 takes the
+// average brightness, otherwise near-black pixels below threshold get 0.
+void DecodeBmpTexels(const uint8_t* fileBytes, size_t length, int alpha, int threshold,
+                     uint8_t texels[kTexelBytes]);
+
+// Creates a texture from the file and leaves it bound; 0 if the file can't be read.
+GLuint LoadBmpTexture(const char* fileName, int alpha, int threshold);
+// Generates, binds, configures and uploads one texel image.
+GLuint UploadTexels(const uint8_t texels[kTexelBytes]);

@@ -1,0 +1,20 @@
+#pragma once
+
+extern int helpVisible;
+extern int quitRequested;
+extern int fullScreen;
+extern int letterboxPhase;
+
+inline constexpr double kDecreaseFactor = 0.9;
+inline constexpr double kIncreaseFactor = 1.111111;
+// The factor keys stop here, far beyond any useful value, so no field can run
+// off to zero or infinity.
+inline constexpr float kFactorFieldMin = 0.001f;
+inline constexpr float kFactorFieldMax = 1000.0f;
+
+inline constexpr int kWindowedSize = 512;
+
+void HandleKey(unsigned char key, int x, int y);
+void HandleSpecialKey(int key, int x, int y);
+void HandleMouse(int button, int state, int x, int y);
+void HandleOptionKey(unsigned char key);
