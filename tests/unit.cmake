@@ -1,0 +1,12 @@
+# Unit tests of the program's logic that needs no GL context: the random
+# generator, the oscillators, the clock and frame steps, the settings reset,
+# the particle pool, BMP decoding and the letterbox and glyph layout rules.
+gravimorph_unit_test(unit_tests
+  ${CMAKE_CURRENT_LIST_DIR}/unit/random_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unit/oscillators_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unit/clock_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unit/frame_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unit/settings_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unit/particles_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unit/bmp_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unit/layout_test.cpp)

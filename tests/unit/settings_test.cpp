@@ -1,0 +1,142 @@
+// ResetSettings: the seventeen defaults, the seed, the fade and the pause, and
+// nothing else.
+#include <gtest/gtest.h>
+
+#include "app/lifecycle.h"
+#include "app/objects.h"
+#include "app/shell.h"
+#include "sim/controls.h"
+#include "sim/oscillators.h"
+#include "sim/random.h"
+#include "sim/settings.h"
+
+namespace {
+
+bool AllFieldsZero(const SimSettings& s) {
+  return s.fieldOfView == 0 && s.letterbox == 0 && s.tessellation == 0 && s.universeOn == 0 &&
+         s.clearEachFrame == 0 && s.spotlightsOn == 0 && s.texturesOn == 0 &&
+         s.polygonMode == 0 && s.textureOption == 0 && s.fpsClockOn == 0 &&
+         s.universeRotateSpeed == 0.0f && s.universeMoveSpeed == 0.0f && s.cameraZ == 0.0f &&
+         s.objectSize == 0.0f && s.mainSpeed == 0.0f && s.arrowY == 0.0f &&
+         s.lightRotateSpeed == 0.0f;
+}
+
+// Looked at during static initialisation, before any test resets the record.
+const bool settingsZeroAtStart = AllFieldsZero(simSettings);
+
+void Scramble(SimSettings& s) {
+  s.fieldOfView = 12;
+  s.letterbox = 5;
+  s.tessellation = 4;
+  s.universeOn = 0;
+  s.clearEachFrame = 0;
+  s.spotlightsOn = 1;
+  s.texturesOn = 0;
+  s.polygonMode = 2;
+  s.textureOption = 0;
+  s.fpsClockOn = 1;
+  s.universeRotateSpeed = 3.5f;
+  s.universeMoveSpeed = 0.25f;
+  s.cameraZ = -1.7f;
+  s.objectSize = 2.5f;
+  s.mainSpeed = 0.125f;
+  s.arrowY = 7.0f;
+  s.lightRotateSpeed = 9.0f;
+}
+
+class ResetSettingsTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    elapsedMs = 0;
+    fadeLevel = 1.0f;
+    paused = 0;
+    helpVisible = 0;
+    quitRequested = 0;
+  }
+};
+
+TEST_F(ResetSettingsTest, FieldsAreZeroUntilTheFirstReset) { EXPECT_TRUE(settingsZeroAtStart); }
+
+TEST_F(ResetSettingsTest, EverySeventeenFieldGetsItsDefault) {
+  Scramble(simSettings);
+  ResetSettings();
+  const SimSettings& s = simSettings;
+  EXPECT_EQ(s.fieldOfView, 110);
+  EXPECT_EQ(s.letterbox, 0);
+  EXPECT_EQ(s.tessellation, 30);
+  EXPECT_EQ(s.universeOn, 1);
+  EXPECT_EQ(s.clearEachFrame, 1);
+  EXPECT_EQ(s.spotlightsOn, 0);
+  EXPECT_EQ(s.texturesOn, 1);
+  EXPECT_EQ(s.polygonMode, 0);
+  EXPECT_EQ(s.textureOption, 2);
+  EXPECT_EQ(s.fpsClockOn, 0);
+  EXPECT_EQ(s.universeRotateSpeed, 1.0f);
+  EXPECT_EQ(s.universeMoveSpeed, 1.0f);
+  EXPECT_EQ(s.cameraZ, 0.0f);
+  EXPECT_EQ(s.objectSize, 1.0f);
+  EXPECT_EQ(s.mainSpeed, 1.0f);
+  EXPECT_EQ(s.arrowY, 1.0f);
+  EXPECT_EQ(s.lightRotateSpeed, 1.0f);
+}
+
+// The seed is the clock reading, and the reset draws nothing after seeding.
+TEST_F(ResetSettingsTest, SeedsTheGeneratorWithTheClock) {
+  for (uint32_t ms : {0u, 1u, 4321u, 4294967295u}) {
+    SeedRandom(99);
+    NextRandom();
+    elapsedMs = ms;
+    ResetSettings();
+    EXPECT_EQ(RandomState(), ms);
+  }
+  elapsedMs = 0;
+  ResetSettings();
+  EXPECT_EQ(NextRandom(), 38);
+}
+
+TEST_F(ResetSettingsTest, EndsTheFadeAndThePause) {
+  fadeLevel = 0.4f;
+  paused = 1;
+  ResetSettings();
+  EXPECT_EQ(fadeLevel, 1.0f);
+  EXPECT_EQ(paused, 0);
+  // Back to running: the fade step leaves it alone.
+  frameDt = 0.05f;
+  EXPECT_FALSE(AdvanceExitFade());
+  EXPECT_EQ(fadeLevel, 1.0f);
+}
+
+TEST_F(ResetSettingsTest, LeavesEverythingElseAlone) {
+  helpVisible = 1;
+  quitRequested = 1;
+  const int fullScreenBefore = fullScreen;
+  textOverlay.messageExpiry = 7.5;
+  textOverlay.messageX = 33;
+  phase[0] = 12.0;
+  phase[5] = 3.0;
+  velocity[5] = 0.025;
+  seeking[5] = 0;
+  particleSystem.pool[3].active = 1;
+  particleSystem.pool[3].x = 0.75f;
+
+  ResetSettings();
+
+  EXPECT_EQ(helpVisible, 1);
+  EXPECT_EQ(quitRequested, 1);
+  EXPECT_EQ(fullScreen, fullScreenBefore);
+  EXPECT_EQ(textOverlay.messageExpiry, 7.5);
+  EXPECT_EQ(textOverlay.messageX, 33);
+  EXPECT_EQ(phase[0], 12.0);
+  EXPECT_EQ(phase[5], 3.0);
+  EXPECT_EQ(velocity[5], 0.025);
+  EXPECT_EQ(seeking[5], 0);
+  EXPECT_EQ(particleSystem.pool[3].active, 1);
+  EXPECT_EQ(particleSystem.pool[3].x, 0.75f);
+
+  textOverlay.messageExpiry = 0.0;
+  textOverlay.messageX = 0;
+  phase[0] = phase[5] = velocity[5] = 0.0;
+  particleSystem.pool[3].active = 0;
+}
+
+}  // namespace
