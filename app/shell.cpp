@@ -7,6 +7,7 @@
 
 #include "app/clock.h"
 #include "app/lifecycle.h"
+#include "sim/controls.h"
 
 uint32_t windowWidth = 640;
 uint32_t windowHeight = 480;
@@ -40,6 +41,9 @@ void InitWindow(int argc, char** argv) {
   glutInit(&argc, argv);
   ChooseDisplayMode();
   glutInitWindowSize(static_cast<int>(windowWidth), static_cast<int>(windowHeight));
+  // Without a window manager freeglut's full screen keeps the offset of the
+  // window's unplaced position (-1, -1), leaving it one pixel off the screen.
+  glutInitWindowPosition(0, 0);
   glutCreateWindow(GetAppTitle());
 }
 
@@ -76,7 +80,10 @@ void DisplayCallback() {
   glutSwapBuffers();
 }
 
-void IdleCallback() { glutPostRedisplay(); }
+void IdleCallback() {
+  ApplyPendingWindowSize();
+  glutPostRedisplay();
+}
 
 void DefaultKeyboardCallback(unsigned char key, int, int) {
   if (key == 27) Quit();

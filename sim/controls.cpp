@@ -85,12 +85,20 @@ void ToggleHelp() {
   }
 }
 
+// Set while the window has left full screen and still waits for its
+// windowed size.
+int windowedSizePending = 0;
+
 void ToggleFullScreen() {
   Toggle(fullScreen);
   if (fullScreen) {
+    windowedSizePending = 0;
     glutFullScreen();
   } else {
-    glutReshapeWindow(kWindowedSize, kWindowedSize);
+    // Leaving full screen makes freeglut restore the size from before it;
+    // asked for in the same pass, 512 x 512 would lose to that restore.
+    glutLeaveFullScreen();
+    windowedSizePending = 1;
   }
 }
 
@@ -186,6 +194,12 @@ void HandleSpecialKey(int key, int, int) {
     case GLUT_KEY_DOWN: Scale(s.arrowY, kDecreaseFactor, "ArrowY: %4.2f\n"); break;
     default: break;
   }
+}
+
+void ApplyPendingWindowSize() {
+  if (!windowedSizePending) return;
+  windowedSizePending = 0;
+  glutReshapeWindow(kWindowedSize, kWindowedSize);
 }
 
 void HandleMouse(int button, int state, int, int) {

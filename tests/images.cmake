@@ -1,3 +1,6 @@
+if(NOT TARGET make_images)
+  message(FATAL_ERROR "The picture tests need FreeType (Debian: libfreetype-dev)")
+endif()
 # The five committed pictures and their generator. This test needs neither GL
 # nor the program's code, only the generator and the files in data/.
 add_executable(images_test ${CMAKE_CURRENT_LIST_DIR}/images_test.cpp)

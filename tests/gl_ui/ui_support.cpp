@@ -201,6 +201,7 @@ bool WaitForWindowSize(int width, int height) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
     glutMainLoopEvent();
+    ApplyPendingWindowSize();  // what the program's idle pass does
     if (glutGet(GLUT_WINDOW_WIDTH) == width && glutGet(GLUT_WINDOW_HEIGHT) == height) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
