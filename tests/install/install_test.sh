@@ -1,0 +1,117 @@
+#!/bin/sh
+# The installed tree, end to end: install the built program into a fresh
+# prefix, move the prefix elsewhere, start the launcher from / on a private
+# X server and quit the program with Escape.
+# usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR
+set -u
+cmake=$1
+build=$2
+source=$3
+timeout_s=60
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/gravimorph-install.XXXXXX") || exit 1
+xvfb_pid=
+program_pid=
+cleanup() {
+  [ -n "$program_pid" ] && kill -9 "$program_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+fail() {
+  echo "FAIL: $*" >&2
+  for log in "$work"/*.log; do
+    [ -s "$log" ] && { echo "--- $log" >&2; cat "$log" >&2; }
+  done
+  exit 1
+}
+
+# Polls a command every 0.1 s until it succeeds or the timeout runs out.
+wait_for() {
+  tries=$((timeout_s * 10))
+  while [ "$tries" -gt 0 ]; do
+    "$@" && return 0
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+  return 1
+}
+
+# 1. Install, then move: nothing may depend on the prefix given at install time.
+"$cmake" --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 ||
+  fail "cmake --install failed"
+mv "$work/prefix" "$work/moved"
+prefix=$work/moved
+
+[ -x "$prefix/bin/gravimorph" ] || fail "no launcher bin/gravimorph"
+program=
+for candidate in "$prefix/libexec/gravimorph/gravimorph" "$prefix/lib/gravimorph/gravimorph"; do
+  [ -x "$candidate" ] && program=$candidate
+done
+[ -n "$program" ] || fail "no program in libexec/gravimorph or lib/gravimorph"
+images=$prefix/share/gravimorph
+for image in font.bmp smoke128.bmp aurora2128.bmp cloud2128.bmp cloudbw2128.bmp; do
+  cmp -s "$images/$image" "$source/data/$image" || fail "share/gravimorph/$image missing or different"
+done
+desktop=$prefix/share/applications/gravimorph.desktop
+[ -f "$desktop" ] || fail "no share/applications/gravimorph.desktop"
+[ "$(head -n 1 "$desktop")" = "[Desktop Entry]" ] || fail "desktop entry lacks its group header"
+for line in 'Name=Gravimorph' 'Exec=gravimorph' 'Type=Application'; do
+  grep -qx "$line" "$desktop" || fail "desktop entry lacks $line"
+done
+grep -q '^Categories=..*;$' "$desktop" || fail "desktop entry lacks Categories"
+
+# 2. A private X server on a display number of its own choosing.
+Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+display_known() { [ -s "$work/display" ]; }
+wait_for display_known || fail "Xvfb reported no display"
+display=:$(cat "$work/display")
+
+# 3. Start from / with DISPLAY unset: the display only reaches the program if
+# the launcher hands its arguments on unchanged, so GLUT's -display proves it
+# (the two odd arguments after it are left to GLUT, which ignores them).
+(cd / && exec env -u DISPLAY "$prefix/bin/gravimorph" -display "$display" "two words" "") \
+  >"$work/stdout.log" 2>"$work/stderr.log" &
+program_pid=$!
+
+window_shown() {
+  wid=$(DISPLAY=$display xdotool search --onlyvisible --name '^Gravimorph$' 2>/dev/null | head -n 1)
+  [ -n "$wid" ]
+}
+wait_for window_shown || fail "no window named Gravimorph appeared"
+
+# The launcher must have exec'd the program: same process, images' folder as
+# its working directory, arguments passed through as they were.
+[ "$(readlink -f "/proc/$program_pid/exe")" = "$(readlink -f "$program")" ] ||
+  fail "process $program_pid is $(readlink -f "/proc/$program_pid/exe"), not the program"
+[ "$(readlink -f "/proc/$program_pid/cwd")" = "$(readlink -f "$images")" ] ||
+  fail "working directory is $(readlink -f "/proc/$program_pid/cwd"), not $images"
+expected=$(printf '%s\n' -display "$display" "two words" "")
+actual=$(tr '\0' '\n' <"/proc/$program_pid/cmdline" | tail -n +2)
+[ "$actual" = "$expected" ] || fail "arguments arrived as: $actual"
+
+# 4. Escape starts the exit fade; the program ends by itself with code 0.
+# Should the first key land before the window has the focus, it is sent again.
+running() { kill -0 "$program_pid" 2>/dev/null; }
+exited() { ! running; }
+attempts=4
+while running && [ "$attempts" -gt 0 ]; do
+  DISPLAY=$display xdotool windowfocus "$wid" key Escape >/dev/null 2>&1
+  attempts=$((attempts - 1))
+  tries=150
+  while running && [ "$tries" -gt 0 ]; do
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+done
+exited || fail "the program did not end after Escape"
+wait "$program_pid"
+code=$?
+program_pid=
+[ "$code" -eq 0 ] || fail "exit code $code"
+[ ! -s "$work/stdout.log" ] || fail "the program printed: $(cat "$work/stdout.log")"
+echo "installed tree ran from / and ended with code 0"
