@@ -16,6 +16,10 @@ int64_t ReadCounter() {
 
 uint32_t CounterToElapsedMs(int64_t now, int64_t start, int64_t frequency) {
   const int64_t counts = now - start;
-  const int64_t milliseconds = counts * 1000 / frequency;
+  // Whole seconds and the rest apart give exactly counts x 1000 / frequency,
+  // without the product overflowing after 106 days of a nanosecond counter.
+  const int64_t seconds = counts / frequency;
+  const int64_t rest = counts % frequency;
+  const int64_t milliseconds = seconds * 1000 + rest * 1000 / frequency;
   return static_cast<uint32_t>(milliseconds);
 }

@@ -7,5 +7,6 @@ int64_t ReadCounterFrequency();
 int64_t ReadCounter();
 
 // Milliseconds between two counter readings, in signed 64-bit integer
-// arithmetic (difference, product, truncating division) cut to 32 bits.
+// arithmetic (difference, then the truncating product-and-division, done on
+// whole seconds and the rest so it cannot overflow) cut to 32 bits.
 uint32_t CounterToElapsedMs(int64_t now, int64_t start, int64_t frequency);

@@ -107,6 +107,9 @@ void AdvanceFrameTime() {
 }
 
 void CountFrameRate() {
+  // The next reading is never more than a second ahead unless the clock has
+  // wrapped; then it is due a second from now, not in 49 days.
+  if (nextFpsTime > timeSec + 1.0) nextFpsTime = timeSec + 1.0;
   frameCount += 1;
   if (timeSec >= nextFpsTime) {
     nextFpsTime += 1.0;

@@ -139,7 +139,9 @@ void TextOverlay::ShowMessage(const char* format, double value) {
 
 void TextOverlay::RedrawMessage() {
   const double now = elapsedMs * 0.001;
-  if (now < messageExpiry) {
+  // An expiry more than a message's lifetime ahead dates from before the
+  // millisecond clock wrapped; that message has had its time.
+  if (now < messageExpiry && messageExpiry <= now + kMessageSeconds) {
     DrawString(messageText, static_cast<int16_t>(messageX), static_cast<int16_t>(messageY),
                kMessageSize);
   } else {

@@ -79,7 +79,9 @@ void ParticleSystem::UpdateParticles(float time, float dt, float speed) {
   for (int i = 0; i < capacity; ++i) {
     Particle& p = pool[i];
     if (!p.active) continue;
-    if (time > p.deathTime) {
+    // A particle born after now was born before the millisecond clock
+    // wrapped; its death time would keep it alive for another 49 days.
+    if (time > p.deathTime || time < p.birthTime) {
       p.active = 0;
       continue;
     }

@@ -29,6 +29,7 @@ constexpr double kFunnelBaseHeight = 0.008;
 constexpr double kFunnelSteepness = 6.0;
 constexpr double kFunnelDegreesPerPhase = -20.0;
 constexpr float kScrollPerSecond = 0.005f;
+constexpr float kScrollWholeTurns = 8.0f;
 constexpr double kCoreRadiusFactor = 0.125;
 constexpr int kCoreSlices = 15;
 constexpr int kCoreStacks = 15;
@@ -150,6 +151,9 @@ float DrawFunnel() {
 void DrawFunnelBand(float outerRadial, float innerRadial, float outerHeight, float innerHeight,
                     float fade) {
   funnelTexScroll += frameDt * kScrollPerSecond * simSettings.mainSpeed;
+  // The texture repeats, so whole turns of the scroll change nothing; dropping
+  // them keeps the float fine enough to go on moving for hours and days.
+  if (funnelTexScroll >= kScrollWholeTurns) funnelTexScroll -= std::floor(funnelTexScroll);
   const BandColour colour = CurrentBandColour();
   // With textures switched off the bands keep their colours and alphas and
   // only lose the picture.

@@ -89,18 +89,10 @@ void ToggleHelp() {
 // windowed size.
 int windowedSizePending = 0;
 
-void ToggleFullScreen() {
-  Toggle(fullScreen);
-  if (fullScreen) {
-    windowedSizePending = 0;
-    glutFullScreen();
-  } else {
-    // Leaving full screen makes freeglut restore the size from before it;
-    // asked for in the same pass, 512 x 512 would lose to that restore.
-    glutLeaveFullScreen();
-    windowedSizePending = 1;
-  }
-}
+// The window follows the flag on the next idle pass, so that two presses
+// handled in one pass of the main loop cancel out instead of asking freeglut
+// twice for a switch it would perform once.
+void ToggleFullScreen() { Toggle(fullScreen); }
 
 void ResetSimulation() {
   ResetSettings();
@@ -197,9 +189,20 @@ void HandleSpecialKey(int key, int, int) {
 }
 
 void ApplyPendingWindowSize() {
-  if (!windowedSizePending) return;
-  windowedSizePending = 0;
-  glutReshapeWindow(kWindowedSize, kWindowedSize);
+  const bool windowIsFullScreen = glutGet(GLUT_FULL_SCREEN) != 0;
+  if (fullScreen && !windowIsFullScreen) {
+    windowedSizePending = 0;
+    glutFullScreen();
+  } else if (!fullScreen && windowIsFullScreen) {
+    // Leaving full screen makes freeglut restore the size from before it;
+    // asked for in the same pass, 512 x 512 would lose to that restore, so it
+    // is asked for on the next pass.
+    glutLeaveFullScreen();
+    windowedSizePending = 1;
+  } else if (!fullScreen && windowedSizePending) {
+    windowedSizePending = 0;
+    glutReshapeWindow(kWindowedSize, kWindowedSize);
+  }
 }
 
 void HandleMouse(int button, int state, int, int) {

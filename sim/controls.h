@@ -18,6 +18,7 @@ void HandleKey(unsigned char key, int x, int y);
 void HandleSpecialKey(int key, int x, int y);
 void HandleMouse(int button, int state, int x, int y);
 void HandleOptionKey(unsigned char key);
-// Gives the window its windowed size once freeglut has left full screen; the
-// shell calls it on every idle pass of the main loop.
+// Brings the real window in step with `fullScreen`: full screen, or a
+// 512 x 512 window once freeglut has left full screen. The shell calls it on
+// every idle pass of the main loop.
 void ApplyPendingWindowSize();

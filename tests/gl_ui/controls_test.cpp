@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/lifecycle.h"
@@ -466,15 +468,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, HelpClearTest,
 
 // ---------------------------------------------------------------- full screen
 
+// Runs passes of the main loop as the program does, each followed by its idle
+// step, until GLUT reports the window size.
+bool RunLoopUntilWindowSize(int width, int height) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    glutMainLoopEvent();
+    ApplyPendingWindowSize();
+    if (glutGet(GLUT_WINDOW_WIDTH) == width && glutGet(GLUT_WINDOW_HEIGHT) == height) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
 TEST_F(ControlsTest, FullScreenKeyGivesA512WindowAndThenFullScreenAgain) {
+  const int screenWidth = glutGet(GLUT_SCREEN_WIDTH);
+  const int screenHeight = glutGet(GLUT_SCREEN_HEIGHT);
   ASSERT_EQ(fullScreen, 1);
+  glutFullScreen();  // the state Init leaves: flag and window agree
+  ASSERT_TRUE(RunLoopUntilWindowSize(screenWidth, screenHeight));
   HandleKey('f', 0, 0);
   EXPECT_EQ(fullScreen, 0);
-  EXPECT_TRUE(WaitForWindowSize(512, 512));
+  EXPECT_TRUE(RunLoopUntilWindowSize(512, 512));
   HandleKey('F', 0, 0);
   EXPECT_EQ(fullScreen, 1);
-  EXPECT_TRUE(WaitForWindowSize(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT)));
+  EXPECT_TRUE(RunLoopUntilWindowSize(screenWidth, screenHeight));
   EXPECT_STREQ(textOverlay.messageText, kUntouched);
+}
+
+// Two presses in one pass of the main loop cancel out: the window stays full
+// screen and in step with the flag.
+TEST_F(ControlsTest, TwoFullScreenPressesInOnePassEndInFullScreen) {
+  const int screenWidth = glutGet(GLUT_SCREEN_WIDTH);
+  const int screenHeight = glutGet(GLUT_SCREEN_HEIGHT);
+  glutFullScreen();
+  ASSERT_TRUE(RunLoopUntilWindowSize(screenWidth, screenHeight));
+  HandleKey('f', 0, 0);
+  HandleKey('f', 0, 0);
+  EXPECT_EQ(fullScreen, 1);
+  for (int pass = 0; pass < 20; ++pass) {
+    glutMainLoopEvent();
+    ApplyPendingWindowSize();
+  }
+  EXPECT_TRUE(RunLoopUntilWindowSize(screenWidth, screenHeight));
+  EXPECT_NE(glutGet(GLUT_FULL_SCREEN), 0);
 }
 
 // ---------------------------------------------------------------- mouse

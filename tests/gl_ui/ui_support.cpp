@@ -15,6 +15,7 @@
 #include "sim/controls.h"
 #include "sim/settings.h"
 #include "support/gl_window.h"
+#include "support/frame_state.h"
 
 namespace {
 constexpr int kFloatsPerVertex = 11;  // GL_3D_COLOR_TEXTURE: xyz, rgba, strq
@@ -201,7 +202,6 @@ bool WaitForWindowSize(int width, int height) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
     glutMainLoopEvent();
-    ApplyPendingWindowSize();  // what the program's idle pass does
     if (glutGet(GLUT_WINDOW_WIDTH) == width && glutGet(GLUT_WINDOW_HEIGHT) == height) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -229,13 +229,7 @@ void ResetProgramState() {
 
   elapsedMs = 0;
   ResetSettings();  // seeds the generator with the clock, 0 here
-  timeSec = 0.0f;
-  prevTimeSec = 0.0;
-  frameDt = 0.0f;
-  frameCount = 0;
-  framesPerSecond = 30;
-  nextFpsTime = 1.0;
-  fadeLevel = 1.0f;
+  ResetFrameTimers();
   paused = 0;
   helpVisible = 0;
   quitRequested = 0;

@@ -8,6 +8,7 @@
 #include "sim/controls.h"
 #include "sim/random.h"
 #include "tests/unit/draws.h"
+#include "support/frame_state.h"
 
 namespace {
 
@@ -15,13 +16,7 @@ class FrameStepTest : public ::testing::Test {
  protected:
   void SetUp() override {
     elapsedMs = 0;
-    timeSec = 0.0f;
-    prevTimeSec = 0.0;
-    frameDt = 0.0f;
-    frameCount = 0;
-    framesPerSecond = 30;
-    nextFpsTime = 1.0;
-    fadeLevel = 1.0f;
+    ResetFrameTimers();
     quitRequested = 0;
     helpVisible = 0;
     simSettings.clearEachFrame = 1;

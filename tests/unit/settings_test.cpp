@@ -21,8 +21,17 @@ bool AllFieldsZero(const SimSettings& s) {
          s.lightRotateSpeed == 0.0f;
 }
 
-// Looked at during static initialisation, before any test resets the record.
-const bool settingsZeroAtStart = AllFieldsZero(simSettings);
+// Looked at once all static objects exist but before any test resets the
+// record: a global environment's set-up runs ahead of every test.
+bool settingsZeroAtStart = false;
+
+class FirstLookAtSettings : public ::testing::Environment {
+ public:
+  void SetUp() override { settingsZeroAtStart = AllFieldsZero(simSettings); }
+};
+
+[[maybe_unused]] ::testing::Environment* const firstLook =
+    ::testing::AddGlobalTestEnvironment(new FirstLookAtSettings);
 
 void Scramble(SimSettings& s) {
   s.fieldOfView = 12;
