@@ -12,6 +12,7 @@
 #include "sim/oscillators.h"
 #include "sim/random.h"
 #include "sim/settings.h"
+#include "support/frame_state.h"
 
 #ifndef GL_MULTISAMPLE
 #define GL_MULTISAMPLE 0x809D
@@ -55,10 +56,7 @@ void SceneTest::SetUp() {
 
   elapsedMs = 0;
   ResetSettings();
-  timeSec = 0.0f;
-  prevTimeSec = 0.0;
-  frameDt = 0.0f;
-  fadeLevel = 1.0f;
+  ResetFrameTimers();
   paused = 0;
   helpVisible = 0;
   quitRequested = 0;

@@ -73,13 +73,7 @@ TEST_F(ClockWrapTest, FramesGoOnAcrossTheWrap) {
     const std::string at =
         "frame " + std::to_string(i) + " at " + std::to_string(elapsedMs) + " ms";
 
-    const std::vector<std::string> raised = reliability::TakeRaisedGlErrors();
-    ASSERT_TRUE(raised.empty()) << at << "\n" << Join(raised);
-    ASSERT_TRUE(reliability::DrainGlErrors().empty()) << at;
-    const std::vector<std::string> bad = reliability::StateViolations();
-    ASSERT_TRUE(bad.empty()) << at << "\n" << Join(bad);
-    const std::vector<std::string> matrices = reliability::MatrixViolations();
-    ASSERT_TRUE(matrices.empty()) << at << "\n" << Join(matrices);
+    ASSERT_EQ(reliability::FrameProblems(), "") << at;
 
     if (wrapsNow) {
       EXPECT_EQ(frameDt, 0.05f) << "the step across the wrap";

@@ -330,4 +330,12 @@ std::string Join(const std::vector<std::string>& lines) {
   return out;
 }
 
+std::string FrameProblems() {
+  std::vector<std::string> problems = TakeRaisedGlErrors();
+  for (GLenum error : DrainGlErrors()) problems.push_back("GL error left pending: " + std::to_string(error));
+  for (const std::string& line : StateViolations()) problems.push_back(line);
+  for (const std::string& line : MatrixViolations()) problems.push_back(line);
+  return Join(problems);
+}
+
 }  // namespace reliability

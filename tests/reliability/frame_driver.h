@@ -98,4 +98,8 @@ struct PoolWatch {
 
 std::string Join(const std::vector<std::string>& lines);
 
+// Everything wrong after a frame, one line each, or nothing: GL errors raised
+// inside it or left pending, values out of range, matrices not finite.
+std::string FrameProblems();
+
 }  // namespace reliability

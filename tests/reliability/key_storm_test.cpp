@@ -153,13 +153,7 @@ TEST_F(KeyStormTest, EveryValueStaysInRangeThroughTheStorm) {
 
     const std::string context = "after event " + std::to_string(i) + ", " + DescribeEvent(e) +
                                 " (seed " + std::to_string(kStormSeed) + ")";
-    const std::vector<std::string> raised = reliability::TakeRaisedGlErrors();
-    ASSERT_TRUE(raised.empty()) << context << "\n" << Join(raised);
-    ASSERT_TRUE(reliability::DrainGlErrors().empty()) << context;
-    const std::vector<std::string> bad = reliability::StateViolations();
-    ASSERT_TRUE(bad.empty()) << context << "\n" << Join(bad);
-    const std::vector<std::string> matrices = reliability::MatrixViolations();
-    ASSERT_TRUE(matrices.empty()) << context << "\n" << Join(matrices);
+    ASSERT_EQ(reliability::FrameProblems(), "") << context;
 
     const float fields[6] = {simSettings.universeRotateSpeed,
                              simSettings.universeMoveSpeed,

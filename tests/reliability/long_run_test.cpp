@@ -96,13 +96,7 @@ TEST_P(LongRunTest, DrawsOnWithFlatMemoryAndALivelyPool) {
     reliability::DrawOneFrame();
     const std::string at = std::string(point.name) + " frame " + std::to_string(i);
 
-    const std::vector<std::string> raised = reliability::TakeRaisedGlErrors();
-    ASSERT_TRUE(raised.empty()) << at << "\n" << Join(raised);
-    ASSERT_TRUE(reliability::DrainGlErrors().empty()) << at;
-    const std::vector<std::string> bad = reliability::StateViolations();
-    ASSERT_TRUE(bad.empty()) << at << "\n" << Join(bad);
-    const std::vector<std::string> matrices = reliability::MatrixViolations();
-    ASSERT_TRUE(matrices.empty()) << at << "\n" << Join(matrices);
+    ASSERT_EQ(reliability::FrameProblems(), "") << at;
 
     // The bands' texture keeps scrolling at its rate however long the run.
     // The texture repeats, so the scroll counts modulo whole turns.
