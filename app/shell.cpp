@@ -81,7 +81,7 @@ void DisplayCallback() {
 }
 
 void IdleCallback() {
-  ApplyPendingWindowSize();
+  ApplyWindowMode();
   glutPostRedisplay();
 }
 

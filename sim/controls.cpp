@@ -188,7 +188,7 @@ void HandleSpecialKey(int key, int, int) {
   }
 }
 
-void ApplyPendingWindowSize() {
+void ApplyWindowMode() {
   const bool windowIsFullScreen = glutGet(GLUT_FULL_SCREEN) != 0;
   if (fullScreen && !windowIsFullScreen) {
     windowedSizePending = 0;

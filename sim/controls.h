@@ -21,4 +21,4 @@ void HandleOptionKey(unsigned char key);
 // Brings the real window in step with `fullScreen`: full screen, or a
 // 512 x 512 window once freeglut has left full screen. The shell calls it on
 // every idle pass of the main loop.
-void ApplyPendingWindowSize();
+void ApplyWindowMode();

@@ -17,6 +17,7 @@
 #include "resources/textures.h"
 #include "scene/vortex.h"
 #include "sim/oscillators.h"
+#include "support/gl_state.h"
 
 namespace scene_test {
 namespace {
@@ -138,9 +139,7 @@ TEST_P(FunnelGeometry, LeavesMatrixTextureAndBindingAsStated) {
   glGetDoublev(GL_MODELVIEW_MATRIX, after);
   for (int k = 0; k < 16; ++k) EXPECT_EQ(after[k], before[k]) << "element " << k;
   EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
-  GLint bound = 0;
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-  EXPECT_EQ(static_cast<GLuint>(bound), textureTable[kFunnelFirstSlot + c.textureOption]);
+  EXPECT_EQ(static_cast<GLuint>(GlInteger(GL_TEXTURE_BINDING_2D)), textureTable[kFunnelFirstSlot + c.textureOption]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FunnelGeometry, testing::ValuesIn(kFunnelCases),

@@ -18,6 +18,7 @@
 #include "scene/vortex.h"
 #include "sim/oscillators.h"
 #include "sim/random.h"
+#include "support/gl_state.h"
 
 namespace scene_test {
 namespace {
@@ -144,13 +145,9 @@ TEST_P(SpriteDrawing, FacesTheCameraWithSizeAndFadeInColour) {
   // The pass puts back what it changed; the colour stays the last sprite's.
   EXPECT_FALSE(glIsEnabled(GL_BLEND));
   EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
-  GLint value = 0;
-  glGetIntegerv(GL_BLEND_SRC, &value);
-  EXPECT_EQ(value, GL_SRC_ALPHA);
-  glGetIntegerv(GL_BLEND_DST, &value);
-  EXPECT_EQ(value, GL_ONE_MINUS_SRC_ALPHA);
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
-  EXPECT_EQ(static_cast<GLuint>(value), particleSystem.particleTexture);
+  EXPECT_EQ(GlInteger(GL_BLEND_SRC), GL_SRC_ALPHA);
+  EXPECT_EQ(GlInteger(GL_BLEND_DST), GL_ONE_MINUS_SRC_ALPHA);
+  EXPECT_EQ(static_cast<GLuint>(GlInteger(GL_TEXTURE_BINDING_2D)), particleSystem.particleTexture);
   GLfloat colour[4];
   glGetFloatv(GL_CURRENT_COLOR, colour);
   const LiveParticle& last = kLive[std::size(kLive) - 1];
@@ -169,11 +166,8 @@ TEST_F(SceneTest, AnEmptyPoolDrawsNothingButStillBindsTheSprite) {
     particleSystem.DrawParticles(1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f);
   });
   EXPECT_TRUE(fed.empty());
-  GLint value = 0;
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
-  EXPECT_EQ(static_cast<GLuint>(value), particleSystem.particleTexture);
-  glGetIntegerv(GL_BLEND_DST, &value);
-  EXPECT_EQ(value, GL_ONE_MINUS_SRC_ALPHA);
+  EXPECT_EQ(static_cast<GLuint>(GlInteger(GL_TEXTURE_BINDING_2D)), particleSystem.particleTexture);
+  EXPECT_EQ(GlInteger(GL_BLEND_DST), GL_ONE_MINUS_SRC_ALPHA);
 }
 
 // Sprites add their colour times alpha to what lies behind them.

@@ -13,6 +13,7 @@
 #include "scene/view.h"
 #include "scene/vortex.h"
 #include "sim/oscillators.h"
+#include "support/gl_state.h"
 
 namespace scene_test {
 namespace {
@@ -71,18 +72,13 @@ TEST_P(VortexLeaves, TheStateBetweenDrawingSteps) {
                      GL_LIGHTING})
     EXPECT_FALSE(glIsEnabled(cap)) << "capability 0x" << std::hex << cap;
   EXPECT_TRUE(glIsEnabled(GL_POINT_SMOOTH));
-  GLint value = 0;
-  glGetIntegerv(GL_CULL_FACE_MODE, &value);
-  EXPECT_EQ(value, GL_BACK);
-  glGetIntegerv(GL_ALPHA_TEST_FUNC, &value);
-  EXPECT_EQ(value, GL_GREATER);
+  EXPECT_EQ(GlInteger(GL_CULL_FACE_MODE), GL_BACK);
+  EXPECT_EQ(GlInteger(GL_ALPHA_TEST_FUNC), GL_GREATER);
   GLfloat ref = -1.0f;
   glGetFloatv(GL_ALPHA_TEST_REF, &ref);
   EXPECT_EQ(ref, 0.0f);
-  glGetIntegerv(GL_BLEND_SRC, &value);
-  EXPECT_EQ(value, GL_SRC_ALPHA);
-  glGetIntegerv(GL_BLEND_DST, &value);
-  EXPECT_EQ(value, GL_ONE_MINUS_SRC_ALPHA);
+  EXPECT_EQ(GlInteger(GL_BLEND_SRC), GL_SRC_ALPHA);
+  EXPECT_EQ(GlInteger(GL_BLEND_DST), GL_ONE_MINUS_SRC_ALPHA);
   GLboolean depthWrites = GL_FALSE;
   glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
   EXPECT_EQ(depthWrites, GL_TRUE);
@@ -92,10 +88,8 @@ TEST_P(VortexLeaves, TheStateBetweenDrawingSteps) {
   EXPECT_EQ(colour[1], 0.0f);
   EXPECT_EQ(colour[2], 0.0f);
   EXPECT_EQ(colour[3], 1.0f);
-  glGetIntegerv(GL_MATRIX_MODE, &value);
-  EXPECT_EQ(value, GL_MODELVIEW);
-  glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &value);
-  EXPECT_EQ(value, depthBefore);
+  EXPECT_EQ(GlInteger(GL_MATRIX_MODE), GL_MODELVIEW);
+  EXPECT_EQ(GlInteger(GL_MODELVIEW_STACK_DEPTH), depthBefore);
   GLdouble projectionAfter[16], modelviewAfter[16];
   glGetDoublev(GL_PROJECTION_MATRIX, projectionAfter);
   glGetDoublev(GL_MODELVIEW_MATRIX, modelviewAfter);
@@ -104,10 +98,8 @@ TEST_P(VortexLeaves, TheStateBetweenDrawingSteps) {
     EXPECT_EQ(modelviewAfter[k], modelviewBefore[k]);
   }
   // The particle pass binds its sprite last, whether or not any is live.
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
-  EXPECT_EQ(static_cast<GLuint>(value), particleSystem.particleTexture);
-  glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &value);
-  EXPECT_EQ(value, GL_MODULATE);
+  EXPECT_EQ(static_cast<GLuint>(GlInteger(GL_TEXTURE_BINDING_2D)), particleSystem.particleTexture);
+  EXPECT_EQ(TextureEnvMode(), GL_MODULATE);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VortexLeaves, testing::ValuesIn(kStateCases),

@@ -20,6 +20,7 @@
 #include "sim/oscillators.h"
 #include "sim/random.h"
 #include "sim/settings.h"
+#include "support/settings_defaults.h"
 
 namespace {
 
@@ -390,23 +391,7 @@ TEST_P(ResetKeyTest, RestoresDefaultsReseedsAndKeepsTheFlags) {
 
   HandleKey(static_cast<unsigned char>(GetParam()), 0, 0);
 
-  EXPECT_EQ(s.fieldOfView, 110);
-  EXPECT_EQ(s.letterbox, 0);
-  EXPECT_EQ(s.tessellation, 30);
-  EXPECT_EQ(s.universeOn, 1);
-  EXPECT_EQ(s.clearEachFrame, 1);
-  EXPECT_EQ(s.spotlightsOn, 0);
-  EXPECT_EQ(s.texturesOn, 1);
-  EXPECT_EQ(s.polygonMode, 0);
-  EXPECT_EQ(s.textureOption, 2);
-  EXPECT_EQ(s.fpsClockOn, 0);
-  EXPECT_EQ(s.universeRotateSpeed, 1.0f);
-  EXPECT_EQ(s.universeMoveSpeed, 1.0f);
-  EXPECT_EQ(s.cameraZ, 0.0f);
-  EXPECT_EQ(s.objectSize, 1.0f);
-  EXPECT_EQ(s.mainSpeed, 1.0f);
-  EXPECT_EQ(s.arrowY, 1.0f);
-  EXPECT_EQ(s.lightRotateSpeed, 1.0f);
+  ExpectDefaultSettings(s);
   EXPECT_EQ(paused, 0);
   EXPECT_EQ(fadeLevel, 1.0f);
   EXPECT_EQ(helpVisible, 1);
@@ -474,7 +459,7 @@ bool RunLoopUntilWindowSize(int width, int height) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
     glutMainLoopEvent();
-    ApplyPendingWindowSize();
+    ApplyWindowMode();
     if (glutGet(GLUT_WINDOW_WIDTH) == width && glutGet(GLUT_WINDOW_HEIGHT) == height) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -508,7 +493,7 @@ TEST_F(ControlsTest, TwoFullScreenPressesInOnePassEndInFullScreen) {
   EXPECT_EQ(fullScreen, 1);
   for (int pass = 0; pass < 20; ++pass) {
     glutMainLoopEvent();
-    ApplyPendingWindowSize();
+    ApplyWindowMode();
   }
   EXPECT_TRUE(RunLoopUntilWindowSize(screenWidth, screenHeight));
   EXPECT_NE(glutGet(GLUT_FULL_SCREEN), 0);

@@ -20,6 +20,7 @@
 #include "sim/controls.h"
 #include "sim/oscillators.h"
 #include "sim/random.h"
+#include "support/gl_state.h"
 
 namespace {
 
@@ -108,28 +109,19 @@ TEST_F(UiTest, InitPreparesStateTexturesAndTheFirstMessage) {
   EXPECT_TRUE(glIsEnabled(GL_COLOR_MATERIAL));
   EXPECT_TRUE(glIsEnabled(GL_POINT_SMOOTH));
   EXPECT_FALSE(glIsEnabled(GL_DITHER));
-  GLint value = 0;
-  glGetIntegerv(GL_COLOR_MATERIAL_FACE, &value);
-  EXPECT_EQ(value, GL_FRONT_AND_BACK);
-  glGetIntegerv(GL_COLOR_MATERIAL_PARAMETER, &value);
-  EXPECT_EQ(value, GL_AMBIENT_AND_DIFFUSE);
-  glGetIntegerv(GL_LIGHT_MODEL_LOCAL_VIEWER, &value);
-  EXPECT_EQ(value, 1);
+  EXPECT_EQ(GlInteger(GL_COLOR_MATERIAL_FACE), GL_FRONT_AND_BACK);
+  EXPECT_EQ(GlInteger(GL_COLOR_MATERIAL_PARAMETER), GL_AMBIENT_AND_DIFFUSE);
+  EXPECT_EQ(GlInteger(GL_LIGHT_MODEL_LOCAL_VIEWER), 1);
   GLfloat shininess[2] = {0, 0};
   glGetMaterialfv(GL_FRONT, GL_SHININESS, &shininess[0]);
   glGetMaterialfv(GL_BACK, GL_SHININESS, &shininess[1]);
   EXPECT_EQ(shininess[0], 30.0f);
   EXPECT_EQ(shininess[1], 30.0f);
-  glGetIntegerv(GL_SHADE_MODEL, &value);
-  EXPECT_EQ(value, GL_SMOOTH);
-  glGetIntegerv(GL_BLEND_SRC, &value);
-  EXPECT_EQ(value, GL_SRC_ALPHA);
-  glGetIntegerv(GL_BLEND_DST, &value);
-  EXPECT_EQ(value, GL_ONE_MINUS_SRC_ALPHA);
-  glGetIntegerv(GL_UNPACK_ALIGNMENT, &value);
-  EXPECT_EQ(value, 1);
-  glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &value);
-  EXPECT_EQ(value, GL_MODULATE);
+  EXPECT_EQ(GlInteger(GL_SHADE_MODEL), GL_SMOOTH);
+  EXPECT_EQ(GlInteger(GL_BLEND_SRC), GL_SRC_ALPHA);
+  EXPECT_EQ(GlInteger(GL_BLEND_DST), GL_ONE_MINUS_SRC_ALPHA);
+  EXPECT_EQ(GlInteger(GL_UNPACK_ALIGNMENT), 1);
+  EXPECT_EQ(TextureEnvMode(), GL_MODULATE);
   for (GLenum cap : {GL_LIGHT0, GL_LIGHT1, GL_LIGHT7}) EXPECT_FALSE(glIsEnabled(cap));
   GLfloat clear[4];
   glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);

@@ -20,6 +20,7 @@
 #include "resources/bmp.h"
 #include "sim/oscillators.h"
 #include "sim/random.h"
+#include "support/gl_state.h"
 
 namespace {
 
@@ -207,13 +208,11 @@ TEST_F(TextTest, DrawStringRestoresWhatItPushedAndLeavesTheRest) {
   GLint value = 0;
   glGetIntegerv(GL_BLEND_SRC, &value);
   EXPECT_EQ(value, GL_ONE) << "the blend function is not DrawString's";
-  glGetIntegerv(GL_BLEND_DST, &value);
-  EXPECT_EQ(value, GL_ONE);
+  EXPECT_EQ(GlInteger(GL_BLEND_DST), GL_ONE);
   GLboolean depthWrites = GL_FALSE;
   glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
   EXPECT_EQ(depthWrites, GL_TRUE);
-  glGetIntegerv(GL_ALPHA_TEST_FUNC, &value);
-  EXPECT_EQ(value, GL_GREATER);
+  EXPECT_EQ(GlInteger(GL_ALPHA_TEST_FUNC), GL_GREATER);
   GLfloat alphaRef = 0.0f;
   glGetFloatv(GL_ALPHA_TEST_REF, &alphaRef);
   EXPECT_FLOAT_EQ(alphaRef, 0.1f);
@@ -221,10 +220,8 @@ TEST_F(TextTest, DrawStringRestoresWhatItPushedAndLeavesTheRest) {
   glGetIntegerv(GL_POLYGON_MODE, modes);
   EXPECT_EQ(modes[0], GL_FILL);
   EXPECT_EQ(modes[1], GL_FILL);
-  glGetIntegerv(GL_MATRIX_MODE, &value);
-  EXPECT_EQ(value, GL_MODELVIEW);
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
-  EXPECT_EQ(static_cast<GLuint>(value), textOverlay.fontTexture);
+  EXPECT_EQ(GlInteger(GL_MATRIX_MODE), GL_MODELVIEW);
+  EXPECT_EQ(static_cast<GLuint>(GlInteger(GL_TEXTURE_BINDING_2D)), textOverlay.fontTexture);
   GLint viewport[4];
   glGetIntegerv(GL_VIEWPORT, viewport);
   EXPECT_EQ(viewport[0], 0);
@@ -242,13 +239,9 @@ TEST_F(TextTest, DrawStringRestoresWhatItPushedAndLeavesTheRest) {
   const double ortho[16] = {2.0 / 640, 0, 0, 0, 0, 2.0 / 480, 0, 0, 0, 0, -1, 0, -1, -1, 0, 1};
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(m[i], ortho[i], 1e-7) << "projection " << i;
 
-  GLint depth = 0;
-  glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
-  EXPECT_EQ(depth, 1);
-  glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &depth);
-  EXPECT_EQ(depth, 1);
-  glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
-  EXPECT_EQ(depth, 0);
+  EXPECT_EQ(GlInteger(GL_MODELVIEW_STACK_DEPTH), 1);
+  EXPECT_EQ(GlInteger(GL_PROJECTION_STACK_DEPTH), 1);
+  EXPECT_EQ(GlInteger(GL_ATTRIB_STACK_DEPTH), 0);
   GLfloat colour[4];
   glGetFloatv(GL_CURRENT_COLOR, colour);
   EXPECT_FLOAT_EQ(colour[1], 0.5f);

@@ -17,6 +17,7 @@
 #include "gl_ui/ui_support.h"
 #include "resources/bmp.h"
 #include "resources/textures.h"
+#include "support/gl_state.h"
 
 namespace {
 
@@ -163,12 +164,9 @@ TEST_F(TexturesTest, LeavesTheNewTextureBoundLinearRepeatingAndWithoutMipmaps) {
   ASSERT_NE(name, 0u);
   EXPECT_TRUE(glIsTexture(name));
   GLint value = 0;
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
-  EXPECT_EQ(static_cast<GLuint>(value), name);
-  glGetIntegerv(GL_UNPACK_ALIGNMENT, &value);
-  EXPECT_EQ(value, 1);
-  glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &value);
-  EXPECT_EQ(value, GL_MODULATE);
+  EXPECT_EQ(static_cast<GLuint>(GlInteger(GL_TEXTURE_BINDING_2D)), name);
+  EXPECT_EQ(GlInteger(GL_UNPACK_ALIGNMENT), 1);
+  EXPECT_EQ(TextureEnvMode(), GL_MODULATE);
   const std::pair<GLenum, GLint> parameters[] = {{GL_TEXTURE_MAG_FILTER, GL_LINEAR},
                                                  {GL_TEXTURE_MIN_FILTER, GL_LINEAR},
                                                  {GL_TEXTURE_WRAP_S, GL_REPEAT},
@@ -229,13 +227,9 @@ TEST_F(TexturesTest, AFileThatCannotBeReadGivesZeroAndMakesNoGlCall) {
     EXPECT_EQ(LoadBmpTexture(path.c_str(), -1, 0), 0u) << path;
   }
 
-  GLint value = 0;
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
-  EXPECT_EQ(static_cast<GLuint>(value), bound);
-  glGetIntegerv(GL_UNPACK_ALIGNMENT, &value);
-  EXPECT_EQ(value, 4);
-  glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &value);
-  EXPECT_EQ(value, GL_REPLACE);
+  EXPECT_EQ(static_cast<GLuint>(GlInteger(GL_TEXTURE_BINDING_2D)), bound);
+  EXPECT_EQ(GlInteger(GL_UNPACK_ALIGNMENT), 4);
+  EXPECT_EQ(TextureEnvMode(), GL_REPLACE);
   glDeleteTextures(1, &bound);
 }
 

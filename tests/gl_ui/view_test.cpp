@@ -11,6 +11,7 @@
 #include "gl_ui/ui_support.h"
 #include "scene/view.h"
 #include "sim/oscillators.h"
+#include "support/gl_state.h"
 
 namespace {
 
@@ -136,9 +137,7 @@ TEST_P(SetupViewTest, ViewportProjectionAndLookAtFollowTheSettings) {
   // Looking down -Z from (0, 0, cameraZ) is a plain shift by -cameraZ.
   ExpectMatrixNear(ReadMatrix(GL_MODELVIEW_MATRIX), Translation(0, 0, -c.cameraZ));
 
-  GLint mode = 0;
-  glGetIntegerv(GL_MATRIX_MODE, &mode);
-  EXPECT_EQ(mode, GL_MODELVIEW);
+  EXPECT_EQ(GlInteger(GL_MATRIX_MODE), GL_MODELVIEW);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

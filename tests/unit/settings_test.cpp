@@ -9,6 +9,7 @@
 #include "sim/oscillators.h"
 #include "sim/random.h"
 #include "sim/settings.h"
+#include "support/settings_defaults.h"
 
 namespace {
 
@@ -69,24 +70,7 @@ TEST_F(ResetSettingsTest, FieldsAreZeroUntilTheFirstReset) { EXPECT_TRUE(setting
 TEST_F(ResetSettingsTest, EverySeventeenFieldGetsItsDefault) {
   Scramble(simSettings);
   ResetSettings();
-  const SimSettings& s = simSettings;
-  EXPECT_EQ(s.fieldOfView, 110);
-  EXPECT_EQ(s.letterbox, 0);
-  EXPECT_EQ(s.tessellation, 30);
-  EXPECT_EQ(s.universeOn, 1);
-  EXPECT_EQ(s.clearEachFrame, 1);
-  EXPECT_EQ(s.spotlightsOn, 0);
-  EXPECT_EQ(s.texturesOn, 1);
-  EXPECT_EQ(s.polygonMode, 0);
-  EXPECT_EQ(s.textureOption, 2);
-  EXPECT_EQ(s.fpsClockOn, 0);
-  EXPECT_EQ(s.universeRotateSpeed, 1.0f);
-  EXPECT_EQ(s.universeMoveSpeed, 1.0f);
-  EXPECT_EQ(s.cameraZ, 0.0f);
-  EXPECT_EQ(s.objectSize, 1.0f);
-  EXPECT_EQ(s.mainSpeed, 1.0f);
-  EXPECT_EQ(s.arrowY, 1.0f);
-  EXPECT_EQ(s.lightRotateSpeed, 1.0f);
+  ExpectDefaultSettings(simSettings);
 }
 
 // The seed is the clock reading, and the reset draws nothing after seeding.
