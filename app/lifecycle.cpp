@@ -1,6 +1,6 @@
 #include "app/lifecycle.h"
 
-#include <GL/freeglut.h>
+#include <GL/gl.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -71,19 +71,16 @@ void DrawLitVortex() {
 bool Init() {
   ResetSettings();
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-  glutKeyboardFunc(HandleKey);
-  glutSpecialFunc(HandleSpecialKey);
-  glutMouseFunc(HandleMouse);
-  glutMotionFunc(nullptr);
-  glutFullScreen();
+  windowShell->takeInputAndScreen();
   SetupView();
   SetFixedGlState();
   InitOscillators(OSCILLATOR_COUNT);
   glEnable(GL_POINT_SMOOTH);
   starField.BuildStars(STAR_COUNT, STAR_OUTER_SIZE, STAR_INNER_SIZE);
   LoadTextures();
-  textOverlay.ShowMessage("Press ? key for Help Screen");
-  glutSetCursor(GLUT_CURSOR_NONE);
+  // A screen saver's user cannot press the key: any key ends the saver.
+  if (windowShell->greetsWithHelpHint) textOverlay.ShowMessage("Press ? key for Help Screen");
+  windowShell->hideCursor();
   return true;
 }
 

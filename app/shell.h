@@ -1,5 +1,9 @@
 #pragma once
+#include <csignal>
 #include <cstdint>
+
+// What both shells share: the window size, the frame clock and the seam
+// through which the drawing code reaches whichever shell owns the window.
 
 extern uint32_t windowWidth;
 extern uint32_t windowHeight;
@@ -8,21 +12,32 @@ extern int64_t counterStart;
 extern uint32_t elapsedMs;
 extern int preInitFullScreen;
 
-inline constexpr unsigned kDisplayMode = 146;  // RGBA | DOUBLE | DEPTH | MULTISAMPLE
+// The few things Init and the text overlay need from the window's owner. The
+// GLUT shell makes and owns its window; the host shell draws into a window
+// that a screen saver made and that only the saver may take input from.
+struct WindowShell {
+  // Installs the controls and brings the window to its starting mode.
+  void (*takeInputAndScreen)();
+  void (*hideCursor)();
+  int (*currentWidth)();
+  int (*currentHeight)();
+  // Whether the first message invites the user to open the help screen.
+  bool greetsWithHelpHint;
+};
+extern const WindowShell glutWindowShell;
+extern const WindowShell* windowShell;
 
 bool PreInit();
 const char* GetAppTitle();
-// Initialises GLUT and creates the window; falls back to a mode without
-// multisampling where the X server offers none.
-void InitWindow(int argc, char** argv);
-void RegisterShellCallbacks();
 void StartClock();
-[[noreturn]] void Quit();
+// Reads the counter into elapsedMs; each frame does this once, first.
+void ReadFrameClock();
 
-void ReshapeCallback(int width, int height);
-void DisplayCallback();
-void IdleCallback();
-void DefaultKeyboardCallback(unsigned char key, int x, int y);
+// SIGTERM, SIGINT and SIGHUP only raise this flag, so the loop can end the
+// program between frames with its GL objects released.
+extern volatile std::sig_atomic_t stopRequested;
+void InstallStopSignals();
 
-// The whole process: start-up, event loop, end.
-int RunShell(int argc, char** argv);
+// At most `maxFps` frames a second (0: no limit): sleeps what is left of the
+// current frame's share, measured from the previous call.
+void PaceFrame(int maxFps);

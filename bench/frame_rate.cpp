@@ -14,6 +14,7 @@
 
 #include "app/lifecycle.h"
 #include "app/objects.h"
+#include "app/glut_shell.h"
 #include "app/shell.h"
 
 namespace {

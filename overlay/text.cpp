@@ -1,6 +1,5 @@
 #include "overlay/text.h"
 
-#include <GL/freeglut.h>
 #include <GL/glu.h>
 
 #include <cstdio>
@@ -24,8 +23,8 @@ void BeginPixelProjection() {
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glPushMatrix();
   glPushAttrib(GL_VIEWPORT_BIT);
-  const int width = glutGet(GLUT_WINDOW_WIDTH);
-  const int height = glutGet(GLUT_WINDOW_HEIGHT);
+  const int width = windowShell->currentWidth();
+  const int height = windowShell->currentHeight();
   glViewport(0, 0, width, height);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
@@ -87,7 +86,7 @@ TextOverlay::TextOverlay()
 TextOverlay::~TextOverlay() {}
 
 void TextOverlay::DrawString(const char* text, int16_t x, int16_t y, float size) {
-  const int16_t baseY = static_cast<int16_t>(glutGet(GLUT_WINDOW_HEIGHT) - y);
+  const int16_t baseY = static_cast<int16_t>(windowShell->currentHeight() - y);
   const float w = kGlyphWidthShare * size;
   const float h = size;
   const float advance = kAdvanceShare * size;

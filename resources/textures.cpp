@@ -5,6 +5,7 @@
 
 GLuint textureTable[kTextureCapacity];
 int textureCount = 0;
+std::string imageFolder;
 
 namespace {
 struct TextureFile {
@@ -21,12 +22,16 @@ constexpr TextureFile kTextureFiles[] = {
     {"aurora2128.bmp", kFunnelAlpha, 20},  {"cloud2128.bmp", kFunnelAlpha, 10},
     {"cloudbw2128.bmp", kFunnelAlpha, 25},
 };
+
+std::string ImagePath(const char* fileName) {
+  return imageFolder.empty() ? fileName : imageFolder + "/" + fileName;
+}
 }  // namespace
 
 void LoadTextures() {
   for (const TextureFile& file : kTextureFiles) {
     if (textureCount == kTextureCapacity) break;  // a second load must not run off the table
-    textureTable[textureCount] = LoadBmpTexture(file.fileName, file.alpha, file.threshold);
+    textureTable[textureCount] = LoadBmpTexture(ImagePath(file.fileName).c_str(), file.alpha, file.threshold);
     textureCount += 1;
   }
   particleSystem.particleTexture = textureTable[kSmokeSlot];

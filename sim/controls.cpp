@@ -15,12 +15,7 @@ int fullScreen = 1;
 int letterboxPhase = 0;
 
 namespace {
-constexpr int kFieldOfViewMin = 10;
-constexpr int kFieldOfViewMax = 178;
 constexpr int kFieldOfViewStep = 2;
-constexpr int kTessellationMin = 3;
-constexpr int kTessellationMax = 40;
-constexpr int kLetterboxTop = 6;
 constexpr int kLetterboxTurn = -5;
 constexpr float kCameraZStep = 0.1f;
 constexpr float kFadeStart = 0.999f;

@@ -14,6 +14,12 @@ inline constexpr float kFactorFieldMax = 1000.0f;
 
 inline constexpr int kWindowedSize = 512;
 
+inline constexpr int kFieldOfViewMin = 10;
+inline constexpr int kFieldOfViewMax = 178;
+inline constexpr int kTessellationMin = 3;
+inline constexpr int kTessellationMax = 40;
+inline constexpr int kLetterboxTop = 6;
+
 void HandleKey(unsigned char key, int x, int y);
 void HandleSpecialKey(int key, int x, int y);
 void HandleMouse(int button, int state, int x, int y);

@@ -20,6 +20,8 @@ packages=(
   g++ make cmake freeglut3-dev libglu1-mesa-dev googletest libgtest-dev libfreetype-dev
   fonts-dejavu-core libbenchmark-dev clang-14 libclang-rt-14-dev
   xvfb xauth xdotool x11-apps x11-utils imagemagick
+  libx11-dev libxdamage-dev libpng-dev python3 man-db groff-base webp
+  xscreensaver lintian appstream desktop-file-utils
 )
 missing=()
 for package in "${packages[@]}"; do

@@ -11,6 +11,7 @@
 
 #include "app/lifecycle.h"
 #include "app/objects.h"
+#include "app/glut_shell.h"
 #include "app/shell.h"
 #include "sim/controls.h"
 #include "sim/settings.h"

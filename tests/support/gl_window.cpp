@@ -2,6 +2,7 @@
 
 #include <GL/freeglut.h>
 
+#include "app/glut_shell.h"
 #include "app/shell.h"
 
 namespace {
