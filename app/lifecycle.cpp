@@ -61,6 +61,14 @@ void DrawTurningStars() {
   glPopMatrix();
 }
 
+void ClearIfDue() {
+  const bool clearingAfterHelp = pendingHelpClears > 0;
+  if (clearingAfterHelp) pendingHelpClears -= 1;
+  if (simSettings.clearEachFrame || clearingAfterHelp) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+}
+
 void DrawLitVortex() {
   if (simSettings.spotlightsOn) glEnable(GL_LIGHTING);
   DrawVortex();
@@ -143,7 +151,7 @@ bool DrawFrame() {
   CountFrameRate();
   SetupView();
   MoveCamera();
-  if (simSettings.clearEachFrame) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  ClearIfDue();
   if (simSettings.universeOn) DrawTurningStars();
   DrawLitVortex();
   if (textOverlay.messageExpiry != 0.0) textOverlay.RedrawMessage();

@@ -13,6 +13,7 @@ int helpVisible = 0;
 int quitRequested = 0;
 int fullScreen = 1;
 int letterboxPhase = 0;
+int pendingHelpClears = 0;
 
 namespace {
 constexpr int kFieldOfViewStep = 2;
@@ -72,12 +73,12 @@ void StartExitFade() {
 }
 
 // With trails on nothing clears the buffers, so the closing help text would
-// stay burnt into the picture; clear it once here.
+// stay burnt into the picture. Clearing from here would empty only the back
+// buffer, and a swap that exchanges buffers would bring the text back every
+// other frame, so the next two frames clear instead: one for each buffer.
 void ToggleHelp() {
   Toggle(helpVisible);
-  if (!helpVisible && !simSettings.clearEachFrame) {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  }
+  if (!helpVisible && !simSettings.clearEachFrame) pendingHelpClears = kHelpClearFrames;
 }
 
 // Set while the window has left full screen and still waits for its

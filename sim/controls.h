@@ -4,6 +4,9 @@ extern int helpVisible;
 extern int quitRequested;
 extern int fullScreen;
 extern int letterboxPhase;
+// Frames still to be cleared after the help screen closed over trails.
+extern int pendingHelpClears;
+inline constexpr int kHelpClearFrames = 2;
 
 inline constexpr double kDecreaseFactor = 0.9;
 inline constexpr double kIncreaseFactor = 1.111111;

@@ -417,39 +417,66 @@ struct HelpClearCase {
   int key;
   int clearEachFrame;
   int helpBefore;
-  bool cleared;
+  // Of the three frames after the key, which start from cleared buffers.
+  bool cleared[3];
 };
+
+void PrintTo(const HelpClearCase& c, std::ostream* os) { *os << c.name; }
 
 class HelpClearTest : public ControlsTest, public testing::WithParamInterface<HelpClearCase> {};
 
-TEST_P(HelpClearTest, ClosingHelpWithTrailsOnClearsColourAndDepthOnce) {
-  const HelpClearCase& c = GetParam();
+// Red at depth 0.25 where the scene draws nothing: a frame that clears leaves
+// black at depth 1 there.
+void PaintMarker() {
   glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
   glClearDepth(0.25);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClearDepth(1.0);
+}
+
+bool MarkerCleared() {
+  uint8_t rgb[3];
+  GLfloat depth = 0.0f;
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(4, 4, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+  glReadPixels(4, 4, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+  EXPECT_EQ(rgb[0] == 0, depth == 1.0f) << "colour and depth must be cleared together";
+  return rgb[0] == 0 && depth == 1.0f;
+}
+
+TEST_P(HelpClearTest, ClosingHelpWithTrailsOnClearsTheNextTwoFrames) {
+  const HelpClearCase& c = GetParam();
+  EnsureWindowSize(640, 480);
+  // Past the title, no stars and a tiny funnel keep the corner empty.
+  elapsedMs = 7000;
+  simSettings.universeOn = 0;
+  simSettings.objectSize = 0.01f;
   simSettings.clearEachFrame = c.clearEachFrame;
   helpVisible = c.helpBefore;
+  PaintMarker();
 
   HandleKey(static_cast<unsigned char>(c.key), 0, 0);
 
   EXPECT_EQ(helpVisible, !c.helpBefore);
-  uint8_t rgb[3];
-  GLfloat depth = 0.0f;
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(320, 240, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
-  glReadPixels(320, 240, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
-  EXPECT_EQ(rgb[0], c.cleared ? 0 : 255);
-  EXPECT_FLOAT_EQ(depth, c.cleared ? 1.0f : 0.25f);
+  EXPECT_FALSE(MarkerCleared()) << "the key itself clears nothing";
   EXPECT_STREQ(textOverlay.messageText, kUntouched);
+  helpVisible = 0;
+  for (int frame = 0; frame < 3; ++frame) {
+    PaintMarker();
+    elapsedMs += 16;
+    DrawFrame();
+    EXPECT_EQ(MarkerCleared(), c.cleared[frame]) << "frame " << frame + 1 << " after the key";
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HelpClearTest,
-                         testing::Values(HelpClearCase{"QuestionOffWithTrails", '?', 0, 1, true},
-                                         HelpClearCase{"SlashOffWithTrails", '/', 0, 1, true},
-                                         HelpClearCase{"OnWithTrails", '?', 0, 0, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HelpClearTest,
+    testing::Values(HelpClearCase{"QuestionOffWithTrails", '?', 0, 1, {true, true, false}},
+                    HelpClearCase{"SlashOffWithTrails", '/', 0, 1, {true, true, false}},
+                    HelpClearCase{"OnWithTrails", '?', 0, 0, {false, false, false}},
+                    HelpClearCase{"OffWithClearing", '?', 1, 1, {true, true, true}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- full screen
 

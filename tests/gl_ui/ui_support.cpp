@@ -236,6 +236,7 @@ void ResetProgramState() {
   quitRequested = 0;
   fullScreen = 1;
   letterboxPhase = 0;
+  pendingHelpClears = 0;
 
   textOverlay.messageX = 0;
   textOverlay.messageY = 0;

@@ -84,13 +84,15 @@ window_shown() {
 }
 wait_for window_shown || fail "no window named Gravimorph appeared"
 
-# The launcher must have exec'd the program: same process, images' folder as
-# its working directory, arguments passed through as they were.
+# The launcher must have exec'd the program: same process, the caller's
+# working directory, the images' folder named first and the arguments passed
+# through as they were.
 [ "$(readlink -f "/proc/$program_pid/exe")" = "$(readlink -f "$program")" ] ||
   fail "process $program_pid is $(readlink -f "/proc/$program_pid/exe"), not the program"
-[ "$(readlink -f "/proc/$program_pid/cwd")" = "$(readlink -f "$images")" ] ||
-  fail "working directory is $(readlink -f "/proc/$program_pid/cwd"), not $images"
-expected=$(printf '%s\n' -display "$display" "two words" "")
+[ "$(readlink -f "/proc/$program_pid/cwd")" = / ] ||
+  fail "working directory is $(readlink -f "/proc/$program_pid/cwd"), not /"
+expected=$(printf '%s\n' --images "$(readlink -f "$prefix/bin")/../share/gravimorph" \
+  -display "$display" "two words" "")
 actual=$(tr '\0' '\n' <"/proc/$program_pid/cmdline" | tail -n +2)
 [ "$actual" = "$expected" ] || fail "arguments arrived as: $actual"
 
