@@ -124,54 +124,54 @@ constexpr Option kOptions[] = {
      [](CommandLine& c, const char*) { return c.showHelp = true; }},
     {"--version", nullptr, nullptr, "show the version and exit",
      [](CommandLine& c, const char*) { return c.showVersion = true; }},
-    {"--window", "-window", nullptr, "start in a 512 x 512 window instead of full screen",
+    {"--window", "-window", nullptr, "start in a 512 x 512 window, not full screen",
      [](CommandLine& c, const char*) { return c.windowed = true; }},
-    {"--fps", "-fps", nullptr, "show the frame-rate clock from the first frame",
+    {"--fps", "-fps", nullptr, "show the frame-rate clock from the start",
      [](CommandLine& c, const char*) { return c.fpsClock = true; }},
-    {"--images", nullptr, "DIR", "read the five images from DIR (default: the working directory)",
+    {"--images", nullptr, "DIR", "read the images from DIR (default: here)",
      ApplyImageFolder},
     {"--max-fps", nullptr, "N",
-     "at most N frames a second, 0 to 1000, 0 for no limit (default 60 in host mode, else 0)",
+     "frame cap, 0 (none) to 1000 (default 0; host 60)",
      ApplyMaxFps},
     {"--root", "-root", nullptr,
-     "host mode: draw into $XSCREENSAVER_WINDOW, the virtual root or the root window",
+     "host mode: the saver's window or the root",
      [](CommandLine& c, const char*) { return c.root = true; }},
-    {"--window-id", "-window-id", "ID", "host mode: draw into the X window ID (decimal or 0x hex)",
+    {"--window-id", "-window-id", "ID", "host mode: X window ID (decimal or 0x hex)",
      ApplyWindowId},
-    {"--texture", nullptr, "NAME", "funnel texture: flame, cloud or random (default random)",
+    {"--texture", nullptr, "NAME", "flame, cloud or random (default random)",
      [](CommandLine& c, const char* v) { return ParseChoice(v, kTextureNames, c.look.textureOption); }},
     {"--size", nullptr, "F", "object size, 0.001 to 1000 (default 1)",
      [](CommandLine& c, const char* v) { return ParseFactor(v, c.look.objectSize); }},
     {"--speed", nullptr, "F", "main flow speed, 0.001 to 1000 (default 1)",
      [](CommandLine& c, const char* v) { return ParseFactor(v, c.look.mainSpeed); }},
-    {"--particles", nullptr, "F", "particle birth rate and light rotate speed, 0.001 to 1000 (default 1)",
+    {"--particles", nullptr, "F", "particle birth rate, 0.001 to 1000 (default 1)",
      [](CommandLine& c, const char* v) { return ParseFactor(v, c.look.lightRotateSpeed); }},
-    {"--star-speed", nullptr, "F", "star field rotate speed, 0.001 to 1000 (default 1)",
+    {"--star-speed", nullptr, "F", "star rotate speed, 0.001 to 1000 (default 1)",
      [](CommandLine& c, const char* v) { return ParseFactor(v, c.look.universeRotateSpeed); }},
-    {"--drift", nullptr, "F", "camera movement speed, 0.001 to 1000 (default 1)",
+    {"--drift", nullptr, "F", "camera drift speed, 0.001 to 1000 (default 1)",
      [](CommandLine& c, const char* v) { return ParseFactor(v, c.look.universeMoveSpeed); }},
-    {"--tessellation", nullptr, "N", "funnel bands and columns, 3 to 40 (default 30)",
+    {"--tessellation", nullptr, "N", "funnel bands, 3 to 40 (default 30)",
      [](CommandLine& c, const char* v) {
        return ParseWholeIn(v, kTessellationMin, kTessellationMax, c.look.tessellation);
      }},
-    {"--fov", nullptr, "DEGREES", "field of view, an even number 10 to 178 (default 110)",
+    {"--fov", nullptr, "DEGREES", "field of view, even, 10 to 178 (default 110)",
      ApplyFieldOfView},
     {"--letterbox", nullptr, "N", "letterbox bands, 0 to 6 (default 0)",
      [](CommandLine& c, const char* v) {
        return ParseWholeIn(v, 0, kLetterboxTop, c.look.letterbox);
      }},
     {"--camera-z", nullptr, "F", "camera position along z (default 0)", ApplyCameraZ},
-    {"--polygons", nullptr, "MODE", "draw fill, lines or points (default fill)",
+    {"--polygons", nullptr, "MODE", "fill, lines or points (default fill)",
      [](CommandLine& c, const char* v) { return ParseChoice(v, kPolygonNames, c.look.polygonMode); }},
-    {"--trails", nullptr, nullptr, "hyperspace trails: do not clear between frames",
+    {"--trails", nullptr, nullptr, "hyperspace trails: never clear the picture",
      [](CommandLine& c, const char*) { return c.look.trails = true; }},
     {"--no-stars", nullptr, nullptr, "hide the star field",
      [](CommandLine& c, const char*) { return c.look.noStars = true; }},
-    {"--spotlights", nullptr, nullptr, "light the funnel by ambient light only, which darkens it",
+    {"--spotlights", nullptr, nullptr, "light the funnel by ambient light only",
      [](CommandLine& c, const char*) { return c.look.spotlights = true; }},
     {"--no-textures", nullptr, nullptr, "draw the funnel without its texture",
      [](CommandLine& c, const char*) { return c.look.noTextures = true; }},
-    {"--paused", nullptr, nullptr, "start with the camera, star and funnel motion paused",
+    {"--paused", nullptr, nullptr, "start with the motion paused",
      [](CommandLine& c, const char*) { return c.look.paused = true; }},
 };
 
@@ -211,16 +211,16 @@ std::string BuildUsageText() {
       "A black hole for the desktop: a glowing funnel, smoke and stars, full screen.\n\n";
   for (const Option& option : kOptions) {
     std::string names = "  ";
+    if (option.shortName) names += std::string(option.shortName) + ", ";
     names += option.longName;
     if (option.valueName) names += std::string(" ") + option.valueName;
-    if (option.shortName) names += std::string(", ") + option.shortName;
-    if (names.size() < 30) names.resize(30, ' ');
+    if (names.size() < 28) names.resize(28, ' ');
     text += names + " " + option.help + "\n";
   }
   text +=
       "\nGLUT's options -display, -geometry, -iconic, -direct, -indirect, -sync and\n"
-      "-gldebug are passed on unchanged. The look options set the starting look;\n"
-      "the r key still resets everything to the built-in defaults.\n"
+      "-gldebug are passed on unchanged. The options from --texture on set the\n"
+      "starting look; the r key still resets everything to the built-in defaults.\n"
       "See gravimorph(6) for the controls, host mode and exit statuses.\n";
   return text;
 }
