@@ -1,0 +1,109 @@
+# The Debian package, made by CMake's own packager from a Release build tree:
+#   cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_BINDIR=games
+#   cmake --build build-deb -j && (cd build-deb && cpack -G DEB)
+# Every control field is set here from the project; Depends is computed from
+# the program's real libraries by dpkg-shlibdeps. The files Debian asks of a
+# package (copyright, changelog, man page, AppStream data) are installed by
+# plain `cmake --install` too, so both ways give the same tree.
+
+# The project has no web site yet: the homepage, the maintainer's address and
+# the screenshot's address stand on a reserved example domain until it has one.
+set(GRAVIMORPH_HOMEPAGE "https://gravimorph.example.org/")
+set(GRAVIMORPH_MAINTAINER "Gravimorph developers <gravimorph@example.org>")
+set(GRAVIMORPH_APPSTREAM_ID "org.example.gravimorph")
+# Debian names the documentation folder after the package, not the project.
+set(GRAVIMORPH_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/gravimorph)
+
+# The changelog's newest entry is the release: it must be the project's
+# version, and its date is the release date the AppStream data shows.
+set(changelog ${CMAKE_CURRENT_LIST_DIR}/changelog)
+file(STRINGS ${changelog} newest_entry LIMIT_COUNT 1)
+if(NOT newest_entry MATCHES "^gravimorph \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "install/changelog's newest entry is not version "
+    "${PROJECT_VERSION}: give that version an entry of its own at the top")
+endif()
+file(STRINGS ${changelog} newest_trailer REGEX "^ -- " LIMIT_COUNT 1)
+if(NOT newest_trailer MATCHES ", ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+  message(FATAL_ERROR "install/changelog: no date in '${newest_trailer}'")
+endif()
+set(day ${CMAKE_MATCH_1})
+set(year ${CMAKE_MATCH_3})
+set(month_names Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND month_names ${CMAKE_MATCH_2} month_index)
+math(EXPR month "${month_index} + 1")
+string(REGEX REPLACE "^([0-9])$" "0\\1" month ${month})
+string(REGEX REPLACE "^([0-9])$" "0\\1" day ${day})
+set(GRAVIMORPH_RELEASE_DATE "${year}-${month}-${day}")
+
+# Debian ships man pages and changelogs compressed with gzip -9; -n leaves the
+# file's name and time out, so the same sources give the same bytes.
+find_program(GZIP_PROGRAM gzip)
+if(NOT GZIP_PROGRAM)
+  message(FATAL_ERROR "gzip is needed to compress the man page and the changelog")
+endif()
+set(compressed_dir ${CMAKE_CURRENT_BINARY_DIR}/compressed)
+function(gravimorph_compress source name)
+  add_custom_command(OUTPUT ${compressed_dir}/${name}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${compressed_dir}/${name}
+    COMMAND ${GZIP_PROGRAM} -9nf ${compressed_dir}/${name}
+    DEPENDS ${source}
+    VERBATIM)
+endfunction()
+gravimorph_compress(${CMAKE_CURRENT_LIST_DIR}/gravimorph.6 gravimorph.6)
+gravimorph_compress(${changelog} changelog)
+add_custom_target(compressed_docs ALL
+  DEPENDS ${compressed_dir}/gravimorph.6.gz ${compressed_dir}/changelog.gz)
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/gravimorph.metainfo.xml
+  ${CMAKE_CURRENT_BINARY_DIR}/metainfo/${GRAVIMORPH_APPSTREAM_ID}.metainfo.xml @ONLY)
+
+install(FILES ${compressed_dir}/gravimorph.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${compressed_dir}/changelog.gz
+  DESTINATION ${GRAVIMORPH_DOC_DIR})
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/metainfo/${GRAVIMORPH_APPSTREAM_ID}.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME gravimorph)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${GRAVIMORPH_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "animated 3-D black hole for the desktop and as a screen saver")
+# Debian shows the long description as it is written, so it is wrapped here.
+set(CPACK_PACKAGE_DESCRIPTION "\
+Gravimorph draws a black hole: a glowing funnel of textured, translucent
+bands rises from a wide rim to a small black core, smoke-like particles
+spiral into it, coloured stars turn around the scene, and the camera drifts
+on slow random paths, so the motion never repeats. It runs full screen or in
+a window with OpenGL; keys change speeds, sizes, textures, wireframe,
+hyperspace trails and more.
+
+It also works as a screen saver: xscreensaver can run it in its own window
+and shows its settings in the screen saver's dialog.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+# Directories the packager creates itself would otherwise follow the umask.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${GRAVIMORPH_HOMEPAGE})
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Gravimorph is a program of its own first: without a screen saver it is as
+# useful as ever, which Debian's rules make a Suggests, not a Recommends.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS xscreensaver)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+
+# Debian's rules put a game's programs in /usr/games, and lintian rejects a
+# package of section games without one; a tree configured for another folder
+# is stopped here rather than packaged wrongly.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/package_checks.cmake)
+file(WRITE ${CPACK_PROJECT_CONFIG_FILE} "\
+if(CPACK_GENERATOR STREQUAL \"DEB\" AND NOT \"${CMAKE_INSTALL_BINDIR}\" STREQUAL \"games\")
+  message(FATAL_ERROR \"the Debian package needs the launcher in /usr/games: \"
+    \"configure this tree with -DCMAKE_INSTALL_BINDIR=games\")
+endif()
+")
+
+include(CPack)
