@@ -72,11 +72,20 @@ struct Tally {
 };
 
 constexpr int kRememberedCallers = 8;
+// The first callers of one kind of owner, for a report.
+struct Callers {
+  void* frames[kRememberedCallers] = {};
+  int count = 0;
+  void Remember(void* where) {
+    if (count < kRememberedCallers) frames[count++] = where;
+  }
+};
+
 thread_local bool counting = false;
 thread_local bool inside = false;
 thread_local Tally tally;
-thread_local void* oursCallers[kRememberedCallers];
-thread_local int oursCallerCount = 0;
+thread_local Callers oursCallers;
+thread_local Callers unknownCallers;
 
 bool IsRuntimeLibrary(const char* name) {
   static const char* const kRuntime[] = {"/libc.so", "/libm.so", "/libstdc++.so", "/libgcc_s.so"};
@@ -144,13 +153,14 @@ void Record(void* caller) {
   switch (Attribute(caller, &where)) {
     case Owner::kOurs:
       ++tally.ours;
-      if (oursCallerCount < kRememberedCallers) oursCallers[oursCallerCount++] = where;
+      oursCallers.Remember(where);
       break;
     case Owner::kLibrary:
       ++tally.library;
       break;
     case Owner::kUnknown:
       ++tally.unknown;
+      unknownCallers.Remember(where);
       break;
   }
   inside = false;
@@ -158,7 +168,8 @@ void Record(void* caller) {
 
 void Start() {
   tally = Tally{};
-  oursCallerCount = 0;
+  oursCallers.count = 0;
+  unknownCallers.count = 0;
   counting = true;
 }
 
@@ -167,17 +178,18 @@ Tally Stop() {
   return tally;
 }
 
-std::string DescribeOurCallers() {
+std::string Describe(const Callers& callers) {
   std::string text;
-  for (int i = 0; i < oursCallerCount; ++i) {
+  for (int i = 0; i < callers.count; ++i) {
     Dl_info info{};
     char line[256];
-    if (dladdr(oursCallers[i], &info) != 0 && info.dli_sname != nullptr) {
+    void* const frame = callers.frames[i];
+    if (dladdr(frame, &info) != 0 && info.dli_sname != nullptr) {
       std::snprintf(line, sizeof line, "  from %s+0x%lx\n", info.dli_sname,
-                    static_cast<unsigned long>(reinterpret_cast<uintptr_t>(oursCallers[i]) -
+                    static_cast<unsigned long>(reinterpret_cast<uintptr_t>(frame) -
                                                reinterpret_cast<uintptr_t>(info.dli_saddr)));
     } else {
-      std::snprintf(line, sizeof line, "  from %p (see addr2line)\n", oursCallers[i]);
+      std::snprintf(line, sizeof line, "  from %p (see addr2line)\n", frame);
     }
     text += line;
   }
@@ -469,7 +481,11 @@ TEST_P(SteadyFrames, AllocateNothingInOurCode) {
   const probe::Tally tally = RunFrames(kWarmupFrames, kCountedFrames, true);
   EXPECT_EQ(tally.ours, 0) << "allocations made by our code in " << kCountedFrames
                            << " frames:\n"
-                           << probe::DescribeOurCallers();
+                           << probe::Describe(probe::oursCallers);
+  // An allocation whose owner no loaded object claims could be one of ours
+  // that the unwinder lost, so none may be left unattributed.
+  EXPECT_EQ(tally.unknown, 0) << "allocations no loaded object owns:\n"
+                              << probe::Describe(probe::unknownCallers);
   RecordProperty("library_allocations", static_cast<int>(tally.library));
   RecordProperty("unattributed_allocations", static_cast<int>(tally.unknown));
   std::printf("[ counts   ] %d frames: ours %ld, libraries (Mesa, GLUT, X) %ld, unattributed %ld\n",

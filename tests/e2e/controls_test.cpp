@@ -127,6 +127,7 @@ TEST_F(ControlsTest, ConfirmationAppearsAtTheTopLeftAndLeavesAfterThreeSeconds) 
   Server().PressKey("s");  // "SpotLights On": 13 glyphs, 9 pixels apart
   PixelSet message;
   ASSERT_TRUE(WaitForText(kMessageRow, 40, message)) << "no confirmation for 's'";
+  const auto seen = Clock::now();
   SavePng(Server().Screenshot(), Artifacts() / "message.png");
   EXPECT_GE(message.left, 10) << message;
   EXPECT_LE(message.left, 13) << message;
@@ -141,6 +142,11 @@ TEST_F(ControlsTest, ConfirmationAppearsAtTheTopLeftAndLeavesAfterThreeSeconds) 
   // The program times the message from the frame before the key: at most a
   // frame or two earlier than the press.
   EXPECT_GE(shown.count(), (Seconds(3) - 2 * frame - Seconds(0.5)).count())
+      << "a frame took about " << frame.count() << " s";
+  // It was on screen before it was seen, and it is seen gone within a frame
+  // and a look after it left: never much more than 3 s, however slow.
+  const Seconds visible = Clock::now() - seen;
+  EXPECT_LE(visible.count(), (Seconds(3) + 3 * frame + Seconds(1.5)).count())
       << "a frame took about " << frame.count() << " s";
 }
 

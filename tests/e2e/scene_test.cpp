@@ -1,9 +1,7 @@
 // What the program shows once it runs: stars around a large, textured
 // funnel with a black core at its tip.
 #include <ostream>
-#include <queue>
 #include <unordered_set>
-#include <vector>
 
 #include "e2e/harness.h"
 #include "e2e/screen_checks.h"
@@ -15,58 +13,9 @@ constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr int kDark = 24;
 constexpr int kLit = 60;
-
-struct DarkRegion {
-  int size = 0;
-  int litNeighbours = 0;
-  int neighbours = 0;
-  bool touchesEdge = false;
-};
-
-// Connected areas (4-neighbourhood) of near-black pixels, with how much of
-// what borders them is lit.
-std::vector<DarkRegion> FindDarkRegions(const Image& image) {
-  std::vector<int> label(static_cast<std::size_t>(image.width * image.height), -1);
-  std::vector<DarkRegion> regions;
-  const auto index = [&](int x, int y) { return static_cast<std::size_t>(y * image.width + x); };
-  for (int startY = 0; startY < image.height; ++startY) {
-    for (int startX = 0; startX < image.width; ++startX) {
-      if (label[index(startX, startY)] >= 0 || !IsDarkerThan(image.Pixel(startX, startY), kDark)) continue;
-      const int id = static_cast<int>(regions.size());
-      DarkRegion region;
-      std::unordered_set<std::size_t> border;
-      std::queue<std::pair<int, int>> open;
-      open.push({startX, startY});
-      label[index(startX, startY)] = id;
-      while (!open.empty()) {
-        const auto [x, y] = open.front();
-        open.pop();
-        ++region.size;
-        if (x == 0 || y == 0 || x == image.width - 1 || y == image.height - 1) region.touchesEdge = true;
-        const int steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-        for (const auto& step : steps) {
-          const int nx = x + step[0];
-          const int ny = y + step[1];
-          if (nx < 0 || ny < 0 || nx >= image.width || ny >= image.height) continue;
-          if (!IsDarkerThan(image.Pixel(nx, ny), kDark)) {
-            border.insert(index(nx, ny));
-          } else if (label[index(nx, ny)] < 0) {
-            label[index(nx, ny)] = id;
-            open.push({nx, ny});
-          }
-        }
-      }
-      for (std::size_t at : border) {
-        ++region.neighbours;
-        const int bx = static_cast<int>(at % static_cast<std::size_t>(image.width));
-        const int by = static_cast<int>(at / static_cast<std::size_t>(image.width));
-        if (Brightest(image.Pixel(bx, by)) >= kLit / 2) ++region.litNeighbours;
-      }
-      regions.push_back(region);
-    }
-  }
-  return regions;
-}
+constexpr int kCoreLeastPixels = 30;
+// The first seconds' title and the message line lie in this corner.
+constexpr Box kTextCorner{0, 0, 480, 230};
 
 struct SceneReport {
   int stars = 0;
@@ -102,11 +51,7 @@ SceneReport Look(const Image& shot) {
   }
   report.litColours = colours.size();
   // The core: a black area enclosed by the lit funnel.
-  for (const DarkRegion& region : FindDarkRegions(shot)) {
-    if (region.size >= 30 && !region.touchesEdge && region.litNeighbours * 2 >= region.neighbours) {
-      ++report.enclosedDarkAreas;
-    }
-  }
+  report.enclosedDarkAreas = CountEnclosedDarkAreas(shot, kDark, kLit / 2, kCoreLeastPixels);
   return report;
 }
 
@@ -129,6 +74,25 @@ TEST_F(SceneTest, ShowsStarsAFunnelOfTexturedColourAndADarkCoreInIt) {
       kStartTimeout, Seconds(0.25));
   SavePng(shot, Artifacts() / "scene.png");
   EXPECT_TRUE(seen) << "last picture: " << report;
+
+  // A texture's dark holes can pose as the core; untextured bands are smooth,
+  // so a dark area they enclose is the core itself. Five steps of object size
+  // (x 1.69) make the core large enough to see from most of the camera's
+  // path. The corner of the title and the confirmations is left out for the
+  // holes of their letters.
+  Server().PressKey("t");
+  for (int step = 0; step < 5; ++step) Server().PressKey("bracketright");
+  ASSERT_TRUE(Server().WaitForScreenChanges(5, kStartTimeout));
+  int cores = 0;
+  const bool coreSeen = WaitUntil(
+      [&] {
+        shot = Server().Screenshot();
+        cores = CountEnclosedDarkAreas(shot, kDark, kLit / 2, kCoreLeastPixels, kTextCorner);
+        return cores >= 1;
+      },
+      kStartTimeout, Seconds(0.25));
+  SavePng(shot, Artifacts() / "untextured.png");
+  EXPECT_TRUE(coreSeen) << "no dark area enclosed by the untextured funnel";
 }
 
 }  // namespace

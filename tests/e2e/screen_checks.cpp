@@ -1,6 +1,10 @@
 #include "e2e/screen_checks.h"
 
 #include <algorithm>
+#include <queue>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace e2e {
 namespace {
@@ -12,6 +16,62 @@ int Blue(std::uint32_t rgb) { return static_cast<int>(rgb & 0xFF); }
 Box Clipped(const Image& image, const Box& box) {
   return {std::max(box.left, 0), std::max(box.top, 0), std::min(box.right, image.width),
           std::min(box.bottom, image.height)};
+}
+
+struct DarkRegion {
+  int size = 0;
+  int litNeighbours = 0;
+  int neighbours = 0;
+  bool touchesEdge = false;
+  Box extent;
+};
+
+// Connected areas (4-neighbourhood) of near-black pixels, with how much of
+// what borders them is lit.
+std::vector<DarkRegion> FindDarkRegions(const Image& image, int dark, int lit) {
+  std::vector<int> label(static_cast<std::size_t>(image.width * image.height), -1);
+  std::vector<DarkRegion> regions;
+  const auto index = [&](int x, int y) { return static_cast<std::size_t>(y * image.width + x); };
+  for (int startY = 0; startY < image.height; ++startY) {
+    for (int startX = 0; startX < image.width; ++startX) {
+      if (label[index(startX, startY)] >= 0 || !IsDarkerThan(image.Pixel(startX, startY), dark)) continue;
+      const int id = static_cast<int>(regions.size());
+      DarkRegion region;
+      region.extent = {startX, startY, startX + 1, startY + 1};
+      std::unordered_set<std::size_t> border;
+      std::queue<std::pair<int, int>> open;
+      open.push({startX, startY});
+      label[index(startX, startY)] = id;
+      while (!open.empty()) {
+        const auto [x, y] = open.front();
+        open.pop();
+        ++region.size;
+        region.extent = {std::min(region.extent.left, x), std::min(region.extent.top, y),
+                         std::max(region.extent.right, x + 1), std::max(region.extent.bottom, y + 1)};
+        if (x == 0 || y == 0 || x == image.width - 1 || y == image.height - 1) region.touchesEdge = true;
+        const int steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        for (const auto& step : steps) {
+          const int nx = x + step[0];
+          const int ny = y + step[1];
+          if (nx < 0 || ny < 0 || nx >= image.width || ny >= image.height) continue;
+          if (!IsDarkerThan(image.Pixel(nx, ny), dark)) {
+            border.insert(index(nx, ny));
+          } else if (label[index(nx, ny)] < 0) {
+            label[index(nx, ny)] = id;
+            open.push({nx, ny});
+          }
+        }
+      }
+      for (std::size_t at : border) {
+        ++region.neighbours;
+        const int bx = static_cast<int>(at % static_cast<std::size_t>(image.width));
+        const int by = static_cast<int>(at / static_cast<std::size_t>(image.width));
+        if (Brightest(image.Pixel(bx, by)) >= lit) ++region.litNeighbours;
+      }
+      regions.push_back(region);
+    }
+  }
+  return regions;
 }
 
 }  // namespace
@@ -42,6 +102,17 @@ PixelSet FindPixels(const Image& image, const Box& box, const PixelTest& test) {
     }
   }
   return found;
+}
+
+std::size_t CountShades(const Image& image, const Box& box, const PixelTest& test) {
+  const Box area = Clipped(image, box);
+  std::unordered_set<std::uint32_t> shades;
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) {
+      if (test(image.Pixel(x, y))) shades.insert(image.Pixel(x, y));
+    }
+  }
+  return shades.size();
 }
 
 bool IsTextPixel(std::uint32_t rgb) {
@@ -99,6 +170,21 @@ int CountIsolatedPoints(const Image& image, const Box& box, int bright, int dark
     }
   }
   return points;
+}
+
+int CountEnclosedDarkAreas(const Image& image, int dark, int lit, int leastPixels, const Box& ignored) {
+  const auto inIgnored = [&](const Box& extent) {
+    return extent.left >= ignored.left && extent.right <= ignored.right && extent.top >= ignored.top &&
+           extent.bottom <= ignored.bottom;
+  };
+  int count = 0;
+  for (const DarkRegion& region : FindDarkRegions(image, dark, lit)) {
+    if (region.size >= leastPixels && !region.touchesEdge && region.litNeighbours * 2 >= region.neighbours &&
+        !inIgnored(region.extent)) {
+      ++count;
+    }
+  }
+  return count;
 }
 
 }  // namespace e2e

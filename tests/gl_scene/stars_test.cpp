@@ -14,6 +14,7 @@
 #include "gl_scene/capture.h"
 #include "gl_scene/scene_fixture.h"
 #include "scene/stars.h"
+#include "scene/view.h"
 #include "sim/oscillators.h"
 #include "sim/random.h"
 #include "sim/settings.h"
@@ -118,9 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, StarSeeds, testing::Values(1u, 777u, 65535u, 300
 // of slots 1 to 59, and the field is built from what follows.
 TEST_F(SceneTest, FieldBuiltInInitOrderFollowsSeedZero) {
   elapsedMs = 0;
-  ResetSettings();
-  InitOscillators(OSCILLATOR_COUNT);
-  starField.BuildStars(STAR_COUNT, STAR_OUTER_SIZE, STAR_INNER_SIZE);
+  ASSERT_TRUE(Init());
   ReferenceRandom ref(0);
   ref.Skip(59 * 2);
   ExpectField(FedStars(), ExpectedStars(ref, 1000, 2.0, 0.5));
@@ -254,9 +253,9 @@ TEST_F(SceneTest, CopiesAreDrawnAtPointSizesOneAndTwo) {
   }
 }
 
-// In a whole frame the field shows only while universeOn is set, and the same
-// field comes back when it is set again.
-TEST_F(SceneTest, FrameShowsTheFieldOnlyWithUniverseOn) {
+// In a whole frame the field shows only while universeOn is set, turned by
+// oscillators 1 to 3, and the same field comes back when it is set again.
+TEST_F(SceneTest, FrameShowsTheTurnedFieldOnlyWithUniverseOn) {
   SeedRandom(99);
   starField.BuildStars(STAR_COUNT, STAR_OUTER_SIZE, STAR_INNER_SIZE);
   // A still frame with everything in view: no time passes, the oscillators
@@ -267,7 +266,10 @@ TEST_F(SceneTest, FrameShowsTheFieldOnlyWithUniverseOn) {
   textOverlay.messageExpiry = 0.0;
   simSettings.cameraZ = 5.0f;
   simSettings.fieldOfView = 170;
-  for (int i = 1; i <= 6; ++i) phase[i] = 0.3 * i;
+  for (int i = 4; i <= 6; ++i) phase[i] = 0.3 * i;
+  // Turns about Y, X and Z: (sin(0.01 x phase) / 2 + 1/2) x 720 - 360 degrees.
+  const double turns[3] = {72.0, -144.0, 36.0};
+  for (int i = 0; i < 3; ++i) phase[i + 1] = PhaseForUnit((turns[i] + 360.0) / 720.0, 0.01);
   auto pointsOfFrame = [](int universeOn) {
     simSettings.universeOn = universeOn;
     return OnlyKind(CaptureFeedback(kView, [] { DrawFrame(); }), FedKind::kPoint);
@@ -276,6 +278,20 @@ TEST_F(SceneTest, FrameShowsTheFieldOnlyWithUniverseOn) {
   const auto hidden = pointsOfFrame(0);
   const auto again = pointsOfFrame(1);
   EXPECT_EQ(shown.size(), 2000u);
+  // The same camera with the field turned by the rule's angles.
+  const auto drawTurned = [&] {
+    SetupView();
+    MoveCamera();
+    glRotated(turns[0], 0.0, 1.0, 0.0);
+    glRotated(turns[1], 1.0, 0.0, 0.0);
+    glRotated(turns[2], 0.0, 0.0, 1.0);
+    starField.DrawStars();
+  };
+  const auto turned = OnlyKind(CaptureFeedback(kView, drawTurned), FedKind::kPoint);
+  ASSERT_EQ(turned.size(), shown.size());
+  for (size_t i = 0; i < shown.size(); ++i) {
+    ASSERT_LT(Distance(shown[i].vertices[0].eye, turned[i].vertices[0].eye), 1e-3) << "point " << i;
+  }
   EXPECT_TRUE(hidden.empty());
   ASSERT_EQ(again.size(), shown.size());
   for (size_t i = 0; i < shown.size(); ++i) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +53,8 @@ struct KeyRow {
   double expected;
   const char* message;  // nullptr: the key shows no confirmation
 };
+
+void PrintTo(const KeyRow& row, std::ostream* os) { *os << row.name; }
 
 SimSettings& S() { return simSettings; }
 
@@ -202,6 +205,8 @@ struct BoundRow {
   float held;
   std::string message;
 };
+
+void PrintTo(const BoundRow& row, std::ostream* os) { *os << row.name; }
 
 std::vector<BoundRow> BoundRows() {
   struct Field {

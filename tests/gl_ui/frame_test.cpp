@@ -170,6 +170,44 @@ TEST_F(FrameTest, AFrameOnItsOwnRaisesNoGlError) {
   EXPECT_FALSE(glIsEnabled(GL_LIGHTING)) << "lighting is on only while the vortex is drawn";
 }
 
+// No light source is ever enabled, so with spotlights on GL lights the vortex
+// by the global ambient term alone: a fifth of each colour, alpha kept. The
+// stars are drawn before lighting goes on.
+TEST_F(FrameTest, SpotlightsLightTheVortexByTheAmbientTermAlone) {
+  const auto frameWith = [](int spotlightsOn) {
+    // The same frame twice: the oscillators keep their speeds between
+    // frames, so they stand still here.
+    ResetProgramState();
+    InitOscillators(OSCILLATOR_COUNT);
+    paused = 1;
+    // The colour material that Init sets up for the whole run.
+    glEnable(GL_COLOR_MATERIAL);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    simSettings.spotlightsOn = spotlightsOn;
+    elapsedMs = 7000;  // past the title: the frame draws no text
+    return CaptureFeedback([] { DrawFrame(); });
+  };
+  const std::vector<FeedbackItem> unlit = frameWith(0);
+  const std::vector<FeedbackItem> lit = frameWith(1);
+  ASSERT_EQ(lit.size(), unlit.size());
+  const float ambient = 0.2f;  // GL's default light-model ambient
+  int colouredVertices = 0;
+  for (size_t i = 0; i < lit.size(); ++i) {
+    ASSERT_EQ(lit[i].vertices.size(), unlit[i].vertices.size()) << "item " << i;
+    const float scale = lit[i].token == GL_POINT_TOKEN ? 1.0f : ambient;
+    for (size_t k = 0; k < lit[i].vertices.size(); ++k) {
+      const FeedbackVertex& on = lit[i].vertices[k];
+      const FeedbackVertex& off = unlit[i].vertices[k];
+      ASSERT_NEAR(on.r, off.r * scale, 1e-5) << "item " << i << " vertex " << k;
+      ASSERT_NEAR(on.g, off.g * scale, 1e-5) << "item " << i << " vertex " << k;
+      ASSERT_NEAR(on.b, off.b * scale, 1e-5) << "item " << i << " vertex " << k;
+      ASSERT_EQ(on.a, off.a) << "item " << i << " vertex " << k;
+      if (scale != 1.0f && off.r + off.g + off.b > 0.3f) ++colouredVertices;
+    }
+  }
+  EXPECT_GT(colouredVertices, 100) << "the funnel must show colour for the light to change";
+}
+
 TEST_F(FrameTest, TheRateLineShowsTheCountTakenInTheSameFrame) {
   simSettings.fpsClockOn = 1;
   for (uint32_t ms : {250u, 500u, 750u}) {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -444,9 +445,10 @@ TEST_P(GlErrorTest, DrawnFortyPercentAcrossAndLeavesTheMessageLineAlone) {
   const std::vector<TextRun> runs = RunsOf([] { textOverlay.ShowGlError(); });
 
   ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(DecodeRun(runs[0], 256), c.text);
-  EXPECT_EQ(std::string(c.text), std::string("OpenGL Error: ") +
-                                     reinterpret_cast<const char*>(gluErrorString(c.error)));
+  const std::string drawn = DecodeRun(runs[0], 256);
+  EXPECT_EQ(drawn, c.text);
+  EXPECT_EQ(drawn, std::string("OpenGL Error: ") +
+                       reinterpret_cast<const char*>(gluErrorString(c.error)));
   EXPECT_EQ(runs[0].bottom, 455.0f);
   EXPECT_EQ(runs[0].size, 20.0f);
   EXPECT_STREQ(textOverlay.messageText, "Reset");
@@ -498,6 +500,8 @@ struct TitleTimeCase {
   float alpha;
 };
 
+void PrintTo(const TitleTimeCase& c, std::ostream* os) { *os << c.name; }
+
 class TitleFadeTest : public TextTest, public testing::WithParamInterface<TitleTimeCase> {};
 
 TEST_P(TitleFadeTest, AlphaFallsWithTheSquareRootOfTimeForSixSeconds) {
@@ -505,6 +509,7 @@ TEST_P(TitleFadeTest, AlphaFallsWithTheSquareRootOfTimeForSixSeconds) {
   phase[17] = phase[18] = 0.0;  // no wobble: the title sits at (64, 96)
   timeSec = c.timeSec;
   textOverlay.ShowMessage("Reset");
+  SeedRandom(SeedWithJumps(false, false));
   const std::vector<TextRun> runs = RunsOf([] { DrawTitleIfStarting(); });
   if (!c.drawn) {
     EXPECT_TRUE(runs.empty());
@@ -514,7 +519,10 @@ TEST_P(TitleFadeTest, AlphaFallsWithTheSquareRootOfTimeForSixSeconds) {
   const TextRun& run = runs[0];
   EXPECT_EQ(run.size, 60.0f);
   ASSERT_EQ(run.glyphs.size(), 10u);
-  EXPECT_EQ(DecodeRun(run, static_cast<int>(run.glyphs[0].left)), "Gravimorph");
+  // A tenth of the width in, a fifth of the height down.
+  EXPECT_EQ(run.glyphs[0].left, 640 / 10);
+  EXPECT_EQ(run.bottom, 480 - 480 / 5);
+  EXPECT_EQ(DecodeRun(run, 640 / 10), "Gravimorph");
   for (const Glyph& g : run.glyphs) EXPECT_NEAR(g.alpha, c.alpha, 1e-6);
   EXPECT_FLOAT_EQ(textOverlay.color[3], 1.0f);
   EXPECT_EQ(textOverlay.rememberText, 1);

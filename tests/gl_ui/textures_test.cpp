@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -112,6 +113,8 @@ struct AlphaRule {
   uint8_t redAlpha;
 };
 
+void PrintTo(const AlphaRule& rule, std::ostream* os) { *os << rule.name; }
+
 const AlphaRule kRules[] = {
     // (r + g + b) / 3 rounded down: 764 / 3 gives 254, (1, 1, 0) gives 0.
     {"Average", -1, 0, {0, 255, 9, 3, 3, 254, 0, 2}, 85},
@@ -189,6 +192,8 @@ TEST_F(TexturesTest, LeavesTheNewTextureBoundLinearRepeatingAndWithoutMipmaps) {
 
 TEST_F(TexturesTest, ModulateMultipliesTheTexelByTheCurrentColour) {
   WriteBmp(File("white.bmp"), [](int, int) { return Rgb{255, 255, 255}; });
+  // Modulate is also GL's default: only the load can have put it back.
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
   const GLuint name = LoadBmpTexture(File("white.bmp").c_str(), -1, 0);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();

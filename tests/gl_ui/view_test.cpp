@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <ostream>
 
 #include "app/objects.h"
 #include "app/shell.h"
@@ -89,6 +90,8 @@ struct ViewCase {
   int viewportY, viewportHeight;  // what the letterbox leaves
   double aspect;                  // what the projection must use
 };
+
+void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }
 
 const ViewCase kViewCases[] = {
     {"NoLetterbox", 640, 480, 0, 110, 0.0f, 0, 480, 640.0 / 480},

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/objects.h"
+#include "reliability/bmp_rule.h"
 #include "reliability/frame_driver.h"
 #include "resources/bmp.h"
 #include "resources/textures.h"
@@ -95,6 +96,18 @@ std::vector<Case> AllCases() {
   return cases;
 }
 
+std::vector<uint8_t> ExpectedTexels(const std::vector<uint8_t>& bytes, const ImageFile& file) {
+  std::vector<uint8_t> texels;
+  for (int row = 0; row < kBmpSide; ++row) {
+    for (int column = 0; column < kBmpSide; ++column) {
+      const auto texel = bmp_rule::ExpectedTexel(bytes.data(), bytes.size(), row, column,
+                                                 {file.alpha, file.threshold});
+      texels.insert(texels.end(), texel.begin(), texel.end());
+    }
+  }
+  return texels;
+}
+
 std::vector<uint8_t> ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -155,12 +168,10 @@ TEST_P(BadFilesGlTest, SlotHoldsWhatTheBytesAllowAndFramesDrawCleanly) {
   } else {
     ASSERT_NE(name, 0u);
     EXPECT_EQ(static_cast<GLuint>(bound), name);
-    std::vector<uint8_t> expected(kTexelBytes);
-    DecodeBmpTexels(bytes.data(), bytes.size(), c.file.alpha, c.file.threshold, expected.data());
+    const std::vector<uint8_t> expected = ExpectedTexels(bytes, c.file);
     if (c.damage.name == std::string("TenTimesTooLong")) {
-      std::vector<uint8_t> fromGood(kTexelBytes);
-      DecodeBmpTexels(good.data(), good.size(), c.file.alpha, c.file.threshold, fromGood.data());
-      EXPECT_EQ(expected, fromGood) << "the bytes after a whole picture are not read";
+      EXPECT_EQ(expected, ExpectedTexels(good, c.file))
+          << "the bytes after a whole picture are not read";
     }
     if (bytes.size() <= kBmpHeaderBytes) {
       EXPECT_EQ(expected, std::vector<uint8_t>(kTexelBytes, 0)) << "no pixel, no texel";

@@ -3,6 +3,7 @@
 // texel image, and builds whole pixels only.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -10,27 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "reliability/bmp_rule.h"
 #include "resources/bmp.h"
 
 namespace {
+
+using bmp_rule::AlphaRule;
 
 constexpr size_t kGuardBytes = 64;
 constexpr uint8_t kGuard = 0xab;
 
 // Every byte different from its neighbours, so a shifted read shows.
 uint8_t PatternByte(size_t i) { return static_cast<uint8_t>(i * 7 + 3); }
-
-struct AlphaRule {
-  int alpha;
-  int threshold;
-};
-
-// The rule of the loader, written out here from its description.
-uint8_t ExpectedAlpha(uint8_t r, uint8_t g, uint8_t b, const AlphaRule& rule) {
-  if (rule.alpha < 0) return static_cast<uint8_t>((r + g + b) / 3);
-  if (r < rule.threshold && g < rule.threshold && b < rule.threshold) return 0;
-  return static_cast<uint8_t>(rule.alpha);
-}
 
 const size_t kLengths[] = {
     0,
@@ -73,17 +65,10 @@ TEST_P(DecodeLengthTest, ReadsOnlyWhatIsThereAndFillsTheRestWithZero) {
     int mismatches = 0;
     for (int row = 0; row < kBmpSide && mismatches < 5; ++row) {
       for (int column = 0; column < kBmpSide; ++column) {
-        const size_t fileRow = static_cast<size_t>(kBmpSide - 1 - row);
-        const size_t at = kBmpHeaderBytes + (fileRow * kBmpSide + column) * 3;
-        uint8_t expected[4] = {0, 0, 0, 0};
-        if (at + 3 <= length) {
-          expected[0] = file[at + 2];
-          expected[1] = file[at + 1];
-          expected[2] = file[at];
-          expected[3] = ExpectedAlpha(expected[0], expected[1], expected[2], rule);
-        }
+        const std::array<uint8_t, 4> expected =
+            bmp_rule::ExpectedTexel(file.get(), length, row, column, rule);
         const uint8_t* got = texels.data() + (static_cast<size_t>(row) * kBmpSide + column) * 4;
-        if (memcmp(got, expected, 4) != 0) {
+        if (memcmp(got, expected.data(), 4) != 0) {
           ADD_FAILURE() << "length " << length << ", alpha " << rule.alpha << ", threshold "
                         << rule.threshold << ": texel (" << row << ", " << column << ") is "
                         << +got[0] << " " << +got[1] << " " << +got[2] << " " << +got[3]

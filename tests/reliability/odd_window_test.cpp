@@ -38,6 +38,18 @@ constexpr WindowSize kSizes[] = {
 // One full cycle of the letterbox key: 1 to 6 and back down to 0.
 constexpr int kLetterboxCycle[] = {1, 2, 3, 4, 5, 6, 5, 4, 3, 2, 1, 0};
 
+// The rows between the bars, from the rule: each step takes 5 % of the height
+// off the bottom and off the top, each edge truncated to a whole row.
+struct Rows {
+  int bottom;
+  int top;
+};
+
+Rows LetterboxRule(int letterbox, int height) {
+  const double share = letterbox * 0.05;
+  return {static_cast<int>(share * height), static_cast<int>((1.0 - share) * height)};
+}
+
 void PrintTo(const WindowSize& size, std::ostream* out) {
   *out << size.width << " x " << size.height;
 }
@@ -82,7 +94,7 @@ TEST_P(OddWindowTest, EveryLetterboxStepDrawsCleanly) {
 
       // The viewport and projection as the view set-up leaves them.
       SetupView();
-      const LetterboxRows rows = ComputeLetterboxRows(expected, windowHeight);
+      const Rows rows = LetterboxRule(expected, size.height);
       GLint viewport[4];
       glGetIntegerv(GL_VIEWPORT, viewport);
       EXPECT_EQ(viewport[0], 0) << at;

@@ -291,9 +291,8 @@ TEST_F(OscillatorBankTest, SampleMapsTheSineOntoOffsetPlusScale) {
     EXPECT_NEAR(SampleOscillator(c.slot, c.rate, c.scale, c.offset), c.expected, 1e-12)
         << "slot " << c.slot << " phase " << c.phaseValue;
   }
-  // The camera tilt built from slot 6 at phase 0: 270 + 80 x (-0.5).
-  phase[6] = 0.0;
-  EXPECT_DOUBLE_EQ(SampleOscillator(6, 8.0, -1.0, 0.0) * 80.0 + 270.0, 230.0);
+  // The tilt MoveCamera builds from slot 6 is read back from cameraAngleX in
+  // the view's GL test (AllPhasesZero: 230 degrees).
 }
 
 TEST(CosineBlend, EasesFromAToB) {
