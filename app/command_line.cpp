@@ -238,7 +238,7 @@ bool ParseWindowId(const char* text, unsigned long& id) {
   }
   errno = 0;
   const unsigned long value = std::strtoul(digits, nullptr, hex ? 16 : 10);
-  // X ids are 29 bits wide; anything larger names no window.
+  // An X id fits in 32 bits; anything wider names no window.
   if (errno != 0 || value > 0xFFFFFFFFul) return false;
   id = value;
   return true;

@@ -130,15 +130,6 @@ std::uint32_t ReadWord(const unsigned char* p, int bytes, bool msbFirst) {
   return value;
 }
 
-// Turns the bits of one channel mask into an 8-bit value.
-std::uint8_t Channel(std::uint32_t pixel, std::uint32_t mask) {
-  if (mask == 0) return 0;
-  const int shift = std::countr_zero(mask);
-  const std::uint32_t top = mask >> shift;
-  const std::uint32_t value = (pixel & mask) >> shift;
-  return static_cast<std::uint8_t>((value * 255 + top / 2) / top);
-}
-
 // --- PNG ---------------------------------------------------------------
 
 std::uint32_t Crc32(const std::uint8_t* data, std::size_t size, std::uint32_t crc = 0) {
@@ -198,6 +189,14 @@ std::vector<std::uint8_t> StoredZlib(const std::vector<std::uint8_t>& raw) {
 
 }  // namespace
 
+std::uint8_t ChannelFromMask(std::uint32_t pixel, std::uint32_t mask) {
+  if (mask == 0) return 0;
+  const int shift = std::countr_zero(mask);
+  const std::uint32_t top = mask >> shift;
+  const std::uint32_t value = (pixel & mask) >> shift;
+  return static_cast<std::uint8_t>((value * 255 + top / 2) / top);
+}
+
 fs::path GravimorphBinary() { return GRAVIMORPH_BINARY; }
 fs::path DefaultDataDir() { return GRAVIMORPH_DATA_DIR; }
 
@@ -231,12 +230,19 @@ bool WaitUntil(const std::function<bool()>& condition, Seconds timeout, Seconds 
 ChildProcess::ChildProcess(const SpawnOptions& options) {
   if (options.argv.empty()) throw std::invalid_argument("ChildProcess needs a command");
 
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry; ++entry) {
-    if (!options.display.empty() && std::strncmp(*entry, "DISPLAY=", 8) == 0) continue;
-    environment.emplace_back(*entry);
-  }
+  std::vector<std::string> environment = options.environment;
   if (!options.display.empty()) environment.push_back("DISPLAY=" + options.display);
+  // A variable given here replaces the inherited one of the same name.
+  const auto givenHere = [&](const char* entry) {
+    for (const std::string& given : environment) {
+      const std::size_t equals = given.find('=');
+      if (equals != std::string::npos && std::strncmp(entry, given.c_str(), equals + 1) == 0) return true;
+    }
+    return false;
+  };
+  for (char** entry = environ; *entry; ++entry) {
+    if (!givenHere(*entry)) environment.emplace_back(*entry);
+  }
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -477,9 +483,9 @@ Image ParseXwd(const std::string& bytes) {
       const std::uint32_t pixel =
           ReadWord(line + x * static_cast<std::uint64_t>(bytesPerPixel), bytesPerPixel, pixelsMsbFirst);
       if (byMasks) {
-        *out++ = Channel(pixel, h[kRedMask]);
-        *out++ = Channel(pixel, h[kGreenMask]);
-        *out++ = Channel(pixel, h[kBlueMask]);
+        *out++ = ChannelFromMask(pixel, h[kRedMask]);
+        *out++ = ChannelFromMask(pixel, h[kGreenMask]);
+        *out++ = ChannelFromMask(pixel, h[kBlueMask]);
       } else {
         const auto found = colourMap.find(pixel);
         if (found == colourMap.end()) throw std::runtime_error("xwd: pixel not in the colour map");
@@ -633,13 +639,17 @@ bool XServer::WaitForScreenChanges(int changes, Seconds timeout) const {
 
 // --- AppUnderTest --------------------------------------------------------------
 
-AppUnderTest::AppUnderTest(const XServer& server, const fs::path& logDir, const fs::path& workingDirectory)
+AppUnderTest::AppUnderTest(const XServer& server, const fs::path& logDir, const fs::path& workingDirectory,
+                           const std::vector<std::string>& arguments,
+                           const std::vector<std::string>& environment)
     : server_(server), stdoutPath_(logDir / "gravimorph.stdout"), stderrPath_(logDir / "gravimorph.stderr") {
   fs::create_directories(logDir);
   Fd out(OpenForWriting(stdoutPath_));
   Fd err(OpenForWriting(stderrPath_));
   SpawnOptions options;
   options.argv = {GravimorphBinary().string()};
+  options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
+  options.environment = environment;
   options.display = server.Display();
   options.workingDirectory = workingDirectory;
   options.stdoutFd = out.Get();
@@ -669,10 +679,11 @@ std::string AppUnderTest::Stderr() const { return ReadWholeFile(stderrPath_); }
 
 // --- GravimorphTest --------------------------------------------------------------
 
-void GravimorphTest::Launch(int screenWidth, int screenHeight) {
+void GravimorphTest::Launch(int screenWidth, int screenHeight,
+                            const std::vector<std::string>& arguments) {
   artifacts_ = ArtifactDirForCurrentTest();
   server_ = std::make_unique<XServer>(screenWidth, screenHeight, artifacts_);
-  app_ = std::make_unique<AppUnderTest>(*server_, artifacts_);
+  app_ = std::make_unique<AppUnderTest>(*server_, artifacts_, DefaultDataDir(), arguments);
   windowId_ = app_->WaitForWindow(kStartTimeout);
   // There is no window manager: give the window the keyboard explicitly and
   // keep the pointer over a corner that every window size covers.

@@ -54,6 +54,7 @@ struct SpawnOptions {
   int stdoutFd = -1;                       // -1: /dev/null
   int stderrFd = -1;                       // -1: /dev/null
   int inheritedFd = -1;                    // handed to the child as it is
+  std::vector<std::string> environment;    // NAME=value, replacing an inherited NAME
 };
 
 // A child process that is killed and reaped when this object goes away, and
@@ -99,6 +100,9 @@ struct Image {
   std::size_t CountDistinctColours() const;
   bool operator==(const Image&) const = default;
 };
+
+// The bits of one channel mask of a true-colour pixel as an 8-bit value.
+std::uint8_t ChannelFromMask(std::uint32_t pixel, std::uint32_t mask);
 
 // Decodes the output of `xwd` (ZPixmap, any byte order, true or direct
 // colour by masks, or a colour map). Throws std::runtime_error on anything
@@ -146,7 +150,9 @@ class XServer {
 class AppUnderTest {
  public:
   AppUnderTest(const XServer& server, const std::filesystem::path& logDir,
-               const std::filesystem::path& workingDirectory = DefaultDataDir());
+               const std::filesystem::path& workingDirectory = DefaultDataDir(),
+               const std::vector<std::string>& arguments = {},
+               const std::vector<std::string>& environment = {});
 
   ChildProcess& Process() { return *process_; }
   // Waits for the program's visible "Gravimorph" window and returns its id;
@@ -166,7 +172,7 @@ class AppUnderTest {
 // running in it. After a failure, what the screen showed is saved.
 class GravimorphTest : public ::testing::Test {
  protected:
-  void Launch(int screenWidth, int screenHeight);
+  void Launch(int screenWidth, int screenHeight, const std::vector<std::string>& arguments = {});
   void TearDown() override;
 
   XServer& Server() { return *server_; }

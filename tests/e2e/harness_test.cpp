@@ -168,13 +168,13 @@ TEST(ChildProcesses, ReportExitCodesSignalsAndOutput) {
   EXPECT_TRUE(slow.timedOut);
   EXPECT_EQ(slow.exitCode, 128 + SIGKILL);
 
-  ChildProcess child(SpawnOptions{{"sleep", "30"}, "", {}, -1, -1, -1});
+  ChildProcess child(SpawnOptions{{"sleep", "30"}, "", {}, -1, -1, -1, {}});
   EXPECT_TRUE(child.IsRunning());
   EXPECT_FALSE(child.WaitForExit(Seconds(0.05)).has_value());
   child.Signal(SIGTERM);
   EXPECT_EQ(child.WaitForExit(Seconds(60)), 128 + SIGTERM);
 
-  EXPECT_THROW(ChildProcess(SpawnOptions{{"/nonexistent/program"}, "", {}, -1, -1, -1}), std::runtime_error);
+  EXPECT_THROW(ChildProcess(SpawnOptions{{"/nonexistent/program"}, "", {}, -1, -1, -1, {}}), std::runtime_error);
 }
 
 TEST(ChildProcesses, SeeTheDisplayAndFolderTheyAreGiven) {
@@ -188,10 +188,20 @@ TEST(ChildProcesses, SeeTheDisplayAndFolderTheyAreGiven) {
   }
   const int fd = ::open(log.c_str(), O_WRONLY);
   ASSERT_GE(fd, 0);
-  ChildProcess child(SpawnOptions{{"pwd"}, "", folder, fd, -1, -1});
+  ChildProcess child(SpawnOptions{{"pwd"}, "", folder, fd, -1, -1, {}});
   ::close(fd);
   EXPECT_EQ(child.WaitForExit(Seconds(60)), 0);
   EXPECT_EQ(ReadAll(log), fs::canonical(folder).string() + "\n");
+
+  // Variables given to the child replace inherited ones of the same name.
+  const fs::path env = folder / "env.txt";
+  const int envFd = ::open(env.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(envFd, 0);
+  ChildProcess shell(SpawnOptions{{"sh", "-c", "echo \"$HOME|$GRAVIMORPH_E2E_ONLY\""}, "", {}, envFd, -1, -1,
+                                  {"HOME=/given/home", "GRAVIMORPH_E2E_ONLY=yes"}});
+  ::close(envFd);
+  EXPECT_EQ(shell.WaitForExit(Seconds(60)), 0);
+  EXPECT_EQ(ReadAll(env), "/given/home|yes\n");
 }
 
 class ScreenshotTest : public GravimorphTest {};

@@ -74,15 +74,17 @@ TEST_F(SceneTest, ShowsStarsAFunnelOfTexturedColourAndADarkCoreInIt) {
       kStartTimeout, Seconds(0.25));
   SavePng(shot, Artifacts() / "scene.png");
   EXPECT_TRUE(seen) << "last picture: " << report;
+}
 
-  // A texture's dark holes can pose as the core; untextured bands are smooth,
-  // so a dark area they enclose is the core itself. Five steps of object size
-  // (x 1.69) make the core large enough to see from most of the camera's
-  // path. The corner of the title and the confirmations is left out for the
-  // holes of their letters.
-  Server().PressKey("t");
-  for (int step = 0; step < 5; ++step) Server().PressKey("bracketright");
+// A texture's dark holes can pose as the core; untextured bands are smooth,
+// so a dark area they enclose is the core itself. Paused, the camera keeps
+// its starting place, which looks down the funnel at the core; the drifting
+// camera shows it only now and then. The corner of the title and the message
+// is left out for the holes of their letters.
+TEST_F(SceneTest, TheUntexturedFunnelEnclosesTheDarkCore) {
+  Launch(kWidth, kHeight, {"--no-textures", "--paused"});
   ASSERT_TRUE(Server().WaitForScreenChanges(5, kStartTimeout));
+  Image shot;
   int cores = 0;
   const bool coreSeen = WaitUntil(
       [&] {
