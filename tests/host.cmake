@@ -19,5 +19,8 @@ target_link_libraries(e2e_xscreensaver_test PRIVATE e2e_harness GTest::gtest_mai
 target_compile_definitions(e2e_xscreensaver_test PRIVATE
   GRAVIMORPH_CMAKE="${CMAKE_COMMAND}"
   GRAVIMORPH_BUILD_DIR="${PROJECT_BINARY_DIR}")
+# It bounds how long the daemon takes to end the program, which measures the
+# daemon and the program, not the other tests' load: it runs alone.
 gtest_discover_tests(e2e_xscreensaver_test TEST_PREFIX "e2e." DISCOVERY_TIMEOUT 60
-  PROPERTIES LABELS e2e TIMEOUT 600 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  PROPERTIES LABELS e2e TIMEOUT 600 RUN_SERIAL TRUE
+             SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")

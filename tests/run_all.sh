@@ -21,7 +21,7 @@ packages=(
   fonts-dejavu-core libbenchmark-dev clang-14 libclang-rt-14-dev
   xvfb xauth xdotool x11-apps x11-utils imagemagick
   libx11-dev libxdamage-dev libpng-dev python3 man-db groff-base webp
-  xscreensaver lintian appstream desktop-file-utils dpkg-dev
+  xscreensaver lintian appstream desktop-file-utils dpkg-dev file
 )
 missing=()
 for package in "${packages[@]}"; do

@@ -63,6 +63,12 @@ for line in 'Name=Gravimorph' 'Exec=gravimorph' 'Type=Application'; do
   grep -qx "$line" "$desktop" || fail "desktop entry lacks $line"
 done
 grep -q '^Categories=..*;$' "$desktop" || fail "desktop entry lacks Categories"
+grep -qx 'Icon=gravimorph' "$desktop" || fail "desktop entry lacks Icon=gravimorph"
+for size in 48 128 256; do
+  icon=$prefix/share/icons/hicolor/${size}x${size}/apps/gravimorph.png
+  [ "$(file -b "$icon" 2>/dev/null | cut -d, -f1-2)" = "PNG image data, $size x $size" ] ||
+    fail "no ${size}x${size} PNG icon at $icon"
+done
 
 # 2. A private X server on a display number of its own choosing.
 Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
