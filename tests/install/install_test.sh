@@ -10,15 +10,8 @@ source=$3
 timeout_s=60
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/gravimorph-install.XXXXXX") || exit 1
-xvfb_pid=
-program_pid=
-cleanup() {
-  [ -n "$program_pid" ] && kill -9 "$program_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$source/tests/support/x_session.sh"
+trap 'stop_x_session; rm -rf "$work"' EXIT
 trap 'exit 1' INT TERM
 
 fail() {
@@ -27,17 +20,6 @@ fail() {
     [ -s "$log" ] && { echo "--- $log" >&2; cat "$log" >&2; }
   done
   exit 1
-}
-
-# Polls a command every 0.1 s until it succeeds or the timeout runs out.
-wait_for() {
-  tries=$((timeout_s * 10))
-  while [ "$tries" -gt 0 ]; do
-    "$@" && return 0
-    sleep 0.1
-    tries=$((tries - 1))
-  done
-  return 1
 }
 
 # 1. Install, then move: nothing may depend on the prefix given at install time.
@@ -71,11 +53,7 @@ for size in 48 128 256; do
 done
 
 # 2. A private X server on a display number of its own choosing.
-Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-display_known() { [ -s "$work/display" ]; }
-wait_for display_known || fail "Xvfb reported no display"
-display=:$(cat "$work/display")
+start_private_xvfb || fail "Xvfb reported no display"
 
 # 3. Start from / with DISPLAY unset: the display only reaches the program if
 # the launcher hands its arguments on unchanged, so GLUT's -display proves it
@@ -84,10 +62,6 @@ display=:$(cat "$work/display")
   >"$work/stdout.log" 2>"$work/stderr.log" &
 program_pid=$!
 
-window_shown() {
-  wid=$(DISPLAY=$display xdotool search --onlyvisible --name '^Gravimorph$' 2>/dev/null | head -n 1)
-  [ -n "$wid" ]
-}
 wait_for window_shown || fail "no window named Gravimorph appeared"
 
 # The launcher must have exec'd the program: same process, the caller's
@@ -103,23 +77,9 @@ actual=$(tr '\0' '\n' <"/proc/$program_pid/cmdline" | tail -n +2)
 [ "$actual" = "$expected" ] || fail "arguments arrived as: $actual"
 
 # 4. Escape starts the exit fade; the program ends by itself with code 0.
-# Should the first key land before the window has the focus, it is sent again.
-running() { kill -0 "$program_pid" 2>/dev/null; }
-exited() { ! running; }
-attempts=4
-while running && [ "$attempts" -gt 0 ]; do
-  DISPLAY=$display xdotool windowfocus "$wid" key Escape >/dev/null 2>&1
-  attempts=$((attempts - 1))
-  tries=150
-  while running && [ "$tries" -gt 0 ]; do
-    sleep 0.1
-    tries=$((tries - 1))
-  done
-done
-exited || fail "the program did not end after Escape"
-wait "$program_pid"
+quit_with_escape
 code=$?
-program_pid=
+[ "$code" -ne 124 ] || fail "the program did not end after Escape"
 [ "$code" -eq 0 ] || fail "exit code $code"
 [ ! -s "$work/stdout.log" ] || fail "the program printed: $(cat "$work/stdout.log")"
 echo "installed tree ran from / and ended with code 0"
