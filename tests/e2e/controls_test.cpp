@@ -202,6 +202,34 @@ TEST_F(ControlsTest, FSwitchesToA512WindowAndBackToFullScreen) {
   EXPECT_TRUE(App().Process().IsRunning());
 }
 
+// --window starts in the 512 x 512 window and stays there until F, which
+// still switches both ways.
+TEST_F(ControlsTest, WindowOptionStartsInThe512WindowAndFStillSwitches) {
+  Launch(kWidth, kHeight, {"--window"});
+  const Geometry screen = Server().ScreenGeometry();
+  Geometry window;
+  const auto windowBecomes = [&](auto wanted) {
+    return WaitUntil(
+        [&] {
+          window = Server().WindowGeometry(WindowId());
+          return wanted(window);
+        },
+        kStartTimeout);
+  };
+  const auto isWindowed = [](const Geometry& g) { return g.width == 512 && g.height == 512; };
+  const auto isFullScreen = [&](const Geometry& g) { return g == screen; };
+  ASSERT_TRUE(windowBecomes(isWindowed)) << "at start the window is " << window;
+  ASSERT_TRUE(Server().WaitForScreenChanges(5, kStartTimeout)) << "the picture should move";
+  window = Server().WindowGeometry(WindowId());
+  EXPECT_TRUE(isWindowed(window)) << "after a few frames the window is " << window;
+
+  Server().PressKey("f");
+  EXPECT_TRUE(windowBecomes(isFullScreen)) << "after 'f' the window is " << window;
+  Server().PressKey("f");
+  EXPECT_TRUE(windowBecomes(isWindowed)) << "after the second 'f' the window is " << window;
+  EXPECT_TRUE(App().Process().IsRunning());
+}
+
 // The left button is a level: while it is down every frame restarts the
 // fade, so the program stays, and it fades out only after the release.
 TEST_F(ControlsTest, HeldLeftButtonKeepsTheProgramUntilReleasedThenItExitsWithZero) {
