@@ -296,6 +296,8 @@ const char* UsageText() {
 
 const char* VersionText() { return "gravimorph " GRAVIMORPH_VERSION "\n"; }
 
+namespace {
+// Gives the settings the look asked for, over Init's defaults.
 void ApplyLook(const LookOptions& look) {
   SimSettings& s = simSettings;
   if (look.textureOption) s.textureOption = *look.textureOption;
@@ -318,6 +320,7 @@ void ApplyLook(const LookOptions& look) {
   if (look.noTextures) s.texturesOn = 0;
   if (look.paused) paused = 1;
 }
+}  // namespace
 
 void ApplyStartOptions(const CommandLine& commandLine) {
   if (commandLine.fpsClock) simSettings.fpsClockOn = 1;

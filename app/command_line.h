@@ -54,7 +54,5 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
 bool ParseWindowId(const char* text, unsigned long& id);
 const char* UsageText();
 const char* VersionText();
-// Gives the settings the look asked for; runs right after Init.
-void ApplyLook(const LookOptions& look);
 // Everything the command line changes once Init has run, in either shell.
 void ApplyStartOptions(const CommandLine& commandLine);

@@ -2,7 +2,6 @@
 
 #include <GL/freeglut.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -112,10 +111,7 @@ void DefaultKeyboardCallback(unsigned char key, int, int) {
 void RunGlutShell(const CommandLine& commandLine) {
   startWindowed = commandLine.windowed;
   maxFramesPerSecond = commandLine.maxFps < 0 ? 0 : commandLine.maxFps;
-  if (!PreInit()) {
-    printf("App returned false on PreInit(), we shouldn't really continue.\n");
-    exit(0);
-  }
+  PreInitOrExit();
   // glutInit may remove the options it takes, so it gets a copy it can edit.
   std::vector<char*> glutArgv;
   for (const std::string& argument : commandLine.glutArguments) {
@@ -126,10 +122,7 @@ void RunGlutShell(const CommandLine& commandLine) {
   RegisterShellCallbacks();
   InstallStopSignals();
   StartClock();
-  if (!Init()) {
-    printf("App failed to initialize.\n");
-    exit(0);
-  }
+  InitOrExit();
   ApplyStartOptions(commandLine);
   glutMainLoop();
   Quit();

@@ -178,10 +178,7 @@ const WindowShell hostWindowShell = {TakeNothing, TakeNothing, HostWindowWidth, 
 }  // namespace
 
 void RunHostShell(const CommandLine& commandLine) {
-  if (!PreInit()) {
-    printf("App returned false on PreInit(), we shouldn't really continue.\n");
-    exit(0);
-  }
+  PreInitOrExit();
   InstallStopSignals();
   const std::string displayName = DisplayName(commandLine);
   display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
@@ -197,10 +194,7 @@ void RunHostShell(const CommandLine& commandLine) {
   FollowWindowSize(attributes.width, attributes.height);
   windowShell = &hostWindowShell;
   StartClock();
-  if (!Init()) {
-    printf("App failed to initialize.\n");
-    exit(0);
-  }
+  InitOrExit();
   ApplyStartOptions(commandLine);
   const int maxFps = commandLine.maxFps < 0 ? kHostModeDefaultMaxFps : commandLine.maxFps;
   while (!stopRequested && !windowGone) {

@@ -3,9 +3,12 @@
 #include <time.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 
 #include "app/clock.h"
+#include "app/lifecycle.h"
 
 uint32_t windowWidth = 640;
 uint32_t windowHeight = 480;
@@ -34,6 +37,18 @@ timespec ToTimespec(int64_t ns) {
 bool PreInit() { return true; }
 
 const char* GetAppTitle() { return "Gravimorph"; }
+
+void PreInitOrExit() {
+  if (PreInit()) return;
+  printf("App returned false on PreInit(), we shouldn't really continue.\n");
+  exit(0);
+}
+
+void InitOrExit() {
+  if (Init()) return;
+  printf("App failed to initialize.\n");
+  exit(0);
+}
 
 void StartClock() {
   counterFrequency = ReadCounterFrequency();

@@ -29,6 +29,10 @@ extern const WindowShell* windowShell;
 
 bool PreInit();
 const char* GetAppTitle();
+// The two start-up checks every shell makes: each prints its message and
+// ends the process with 0 when its step fails.
+void PreInitOrExit();
+void InitOrExit();
 void StartClock();
 // Reads the counter into elapsedMs; each frame does this once, first.
 void ReadFrameClock();

@@ -31,7 +31,8 @@ std::string ImagePath(const char* fileName) {
 void LoadTextures() {
   for (const TextureFile& file : kTextureFiles) {
     if (textureCount == kTextureCapacity) break;  // a second load must not run off the table
-    textureTable[textureCount] = LoadBmpTexture(ImagePath(file.fileName).c_str(), file.alpha, file.threshold);
+    const std::string path = ImagePath(file.fileName);
+    textureTable[textureCount] = LoadBmpTexture(path.c_str(), file.alpha, file.threshold);
     textureCount += 1;
   }
   particleSystem.particleTexture = textureTable[kSmokeSlot];

@@ -14,14 +14,6 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/gravimorph-install.XXXXXX") || exit 1
 trap 'stop_x_session; rm -rf "$work"' EXIT
 trap 'exit 1' INT TERM
 
-fail() {
-  echo "FAIL: $*" >&2
-  for log in "$work"/*.log; do
-    [ -s "$log" ] && { echo "--- $log" >&2; cat "$log" >&2; }
-  done
-  exit 1
-}
-
 # 1. Install, then move: nothing may depend on the prefix given at install time.
 "$cmake" --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 ||
   fail "cmake --install failed"

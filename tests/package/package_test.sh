@@ -21,14 +21,6 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/gravimorph-package.XXXXXX") || exit 1
 trap 'stop_x_session; rm -rf "$work"' EXIT
 trap 'exit 1' INT TERM
 
-fail() {
-  echo "FAIL: $*" >&2
-  for log in "$work"/*.log; do
-    [ -s "$log" ] && { echo "--- $log" >&2; tail -n 40 "$log" >&2; }
-  done
-  exit 1
-}
-
 # 1. The package, from a Release tree laid out as Debian wants a game.
 "$cmake" -S "$source" -B "$tree" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DCMAKE_INSTALL_BINDIR=games >"$work/configure.log" 2>&1 || fail "configure failed"

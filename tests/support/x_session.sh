@@ -5,6 +5,15 @@
 
 xvfb_pid=
 program_pid=
+
+# Reports a failure with the end of every log the test kept, and ends it.
+fail() {
+  echo "FAIL: $*" >&2
+  for log in "$work"/*.log; do
+    [ -s "$log" ] && { echo "--- $log" >&2; tail -n 40 "$log" >&2; }
+  done
+  exit 1
+}
 # Ends what the test started: the program at once, then the X server.
 stop_x_session() {
   [ -n "$program_pid" ] && kill -9 "$program_pid" 2>/dev/null
