@@ -5,11 +5,16 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <random>
 
-#include "app/objects.h"
+#include "app/lifecycle.h"
+#include "overlay/text.h"
+#include "sim/settings.h"
 #include "sim/controls.h"
 
 #ifndef GRAVIMORPH_VERSION
@@ -27,6 +32,8 @@ struct Option {
   const char* valueName;
   const char* help;
   Apply apply;
+  // What a value must be, said when one is refused or missing.
+  const char* wanted = nullptr;
 };
 
 struct GlutOption {
@@ -103,6 +110,12 @@ bool ApplyWindowId(CommandLine& c, const char* v) {
   return true;
 }
 
+bool ApplyOutput(CommandLine& c, const char* v) {
+  if (*v == '\0') return false;
+  c.output = v;
+  return true;
+}
+
 // The keys only ever make even angles, and an odd one would step past the
 // bounds, so the option takes the even ones.
 bool ApplyFieldOfView(CommandLine& c, const char* v) {
@@ -119,50 +132,86 @@ bool ApplyCameraZ(CommandLine& c, const char* v) {
   return true;
 }
 
+constexpr long kLargestSeed = 4294967295L;
+
+bool ApplySeed(CommandLine& c, const char* v) {
+  if (std::strcmp(v, "random") == 0) {
+    c.randomSeed = true;
+    c.seed.reset();
+    return true;
+  }
+  long seed = 0;
+  if (!ParseWhole(v, seed) || seed < 0 || seed > kLargestSeed) return false;
+  c.seed = static_cast<uint32_t>(seed);
+  c.randomSeed = false;
+  return true;
+}
+
+bool ApplyTextScaleOption(CommandLine& c, const char* v) { return ParseTextScale(v, c.textScale); }
+
 constexpr Option kOptions[] = {
     {"--help", "-h", nullptr, "show this help and exit",
      [](CommandLine& c, const char*) { return c.showHelp = true; }},
     {"--version", nullptr, nullptr, "show the version and exit",
      [](CommandLine& c, const char*) { return c.showVersion = true; }},
-    {"--window", "-window", nullptr, "start in a 512 x 512 window, not full screen",
+    {"--window", "-window", nullptr, "start in a 512 x 512 window (or -geometry's)",
      [](CommandLine& c, const char*) { return c.windowed = true; }},
+    {"--no-multisample", nullptr, nullptr, "a single-sampled window: less work in software",
+     [](CommandLine& c, const char*) { return c.noMultisample = true; }},
     {"--fps", "-fps", nullptr, "show the frame-rate clock from the start",
      [](CommandLine& c, const char*) { return c.fpsClock = true; }},
     {"--images", nullptr, "DIR", "read the images from DIR (default: here)",
-     ApplyImageFolder},
+     ApplyImageFolder, "the image folder must be a folder that can be read"},
     {"--max-fps", nullptr, "N",
      "frame cap, 0 (none) to 1000 (default 0; host 60)",
-     ApplyMaxFps},
+     ApplyMaxFps, "the frame cap must be a whole number from 0 to 1000"},
     {"--root", "-root", nullptr,
      "host mode: the saver's window or the root",
      [](CommandLine& c, const char*) { return c.root = true; }},
     {"--window-id", "-window-id", "ID", "host mode: X window ID (decimal or 0x hex)",
-     ApplyWindowId},
+     ApplyWindowId,
+     "the window id must be a decimal number or 0x and hexadecimal digits, below 2^32"},
+    {"--wallpaper", nullptr, nullptr, "live wallpaper (Wayland; on X11 --root)",
+     [](CommandLine& c, const char*) { return c.wallpaper = true; }},
+    {"--overlay", nullptr, nullptr, "Wayland screen saver over the windows",
+     [](CommandLine& c, const char*) { return c.overlay = true; }},
+    {"--output", nullptr, "NAME", "Wayland output to draw on (default: compositor's)",
+     ApplyOutput, "the output must be named"},
     {"--texture", nullptr, "NAME", "flame, cloud or random (default random)",
-     [](CommandLine& c, const char* v) { return ParseChoice(v, kTextureNames, c.look.textureOption); }},
+     [](CommandLine& c, const char* v) { return ParseChoice(v, kTextureNames, c.look.textureOption); },
+     "the texture must be flame, cloud or random"},
     {"--size", nullptr, "F", "object size, 0.001 to 1000 (default 1)",
-     [](CommandLine& c, const char* v) { return ParseFactor(v, c.look.objectSize); }},
+     [](CommandLine& c, const char* v) { return ParseFactor(v, c.look.objectSize); },
+     "the object size must be a number from 0.001 to 1000"},
     {"--speed", nullptr, "F", "main flow speed, 0.001 to 1000 (default 1)",
-     [](CommandLine& c, const char* v) { return ParseFactor(v, c.look.mainSpeed); }},
+     [](CommandLine& c, const char* v) { return ParseFactor(v, c.look.mainSpeed); },
+     "the main flow speed must be a number from 0.001 to 1000"},
     {"--particles", nullptr, "F", "particle birth rate, 0.001 to 1000 (default 1)",
-     [](CommandLine& c, const char* v) { return ParseFactor(v, c.look.lightRotateSpeed); }},
+     [](CommandLine& c, const char* v) { return ParseFactor(v, c.look.lightRotateSpeed); },
+     "the particle birth rate must be a number from 0.001 to 1000"},
     {"--star-speed", nullptr, "F", "star rotate speed, 0.001 to 1000 (default 1)",
-     [](CommandLine& c, const char* v) { return ParseFactor(v, c.look.universeRotateSpeed); }},
+     [](CommandLine& c, const char* v) { return ParseFactor(v, c.look.universeRotateSpeed); },
+     "the star rotate speed must be a number from 0.001 to 1000"},
     {"--drift", nullptr, "F", "camera drift speed, 0.001 to 1000 (default 1)",
-     [](CommandLine& c, const char* v) { return ParseFactor(v, c.look.universeMoveSpeed); }},
+     [](CommandLine& c, const char* v) { return ParseFactor(v, c.look.universeMoveSpeed); },
+     "the camera drift speed must be a number from 0.001 to 1000"},
     {"--tessellation", nullptr, "N", "funnel bands, 3 to 40 (default 30)",
      [](CommandLine& c, const char* v) {
        return ParseWholeIn(v, kTessellationMin, kTessellationMax, c.look.tessellation);
-     }},
+     },
+     "the tessellation must be a whole number from 3 to 40"},
     {"--fov", nullptr, "DEGREES", "field of view, even, 10 to 178 (default 110)",
-     ApplyFieldOfView},
+     ApplyFieldOfView, "the field of view must be an even number of degrees from 10 to 178"},
     {"--letterbox", nullptr, "N", "letterbox bands, 0 to 6 (default 0)",
      [](CommandLine& c, const char* v) {
        return ParseWholeIn(v, 0, kLetterboxTop, c.look.letterbox);
-     }},
-    {"--camera-z", nullptr, "F", "camera position along z (default 0)", ApplyCameraZ},
+     },
+     "the letterbox must be a whole number from 0 to 6"},
+    {"--camera-z", nullptr, "F", "camera position along z (default 0)", ApplyCameraZ,
+     "the camera position must be a number"},
     {"--polygons", nullptr, "MODE", "fill, lines or points (default fill)",
-     [](CommandLine& c, const char* v) { return ParseChoice(v, kPolygonNames, c.look.polygonMode); }},
+     [](CommandLine& c, const char* v) { return ParseChoice(v, kPolygonNames, c.look.polygonMode); },
+     "the polygon mode must be fill, lines or points"},
     {"--trails", nullptr, nullptr, "hyperspace trails: never clear the picture",
      [](CommandLine& c, const char*) { return c.look.trails = true; }},
     {"--no-stars", nullptr, nullptr, "hide the star field",
@@ -173,6 +222,10 @@ constexpr Option kOptions[] = {
      [](CommandLine& c, const char*) { return c.look.noTextures = true; }},
     {"--paused", nullptr, nullptr, "start with the motion paused",
      [](CommandLine& c, const char*) { return c.look.paused = true; }},
+    {"--seed", nullptr, "N", "seed 0-4294967295 or random (0; host random)",
+     ApplySeed, "the seed must be a whole number from 0 to 4294967295, or random"},
+    {"--text-scale", nullptr, "F", "text factor 1 to 8 or auto (1; host auto)",
+     ApplyTextScaleOption, "the text scale must be a whole number from 1 to 8, or auto"},
 };
 
 // Finds the option an argument names; a long option may carry its value
@@ -201,8 +254,53 @@ const GlutOption* FindGlutOption(const char* argument) {
   return nullptr;
 }
 
-std::string Complaint(const char* what, const char* argument) {
-  return std::string("gravimorph: ") + what + " '" + argument + "' (see gravimorph --help)";
+// A newline or another control character would break the one-line message
+// or act on the terminal, so each is shown as an escape.
+std::string Shown(const char* text) {
+  std::string shown;
+  for (const char* p = text; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (c < 0x20 || c == 0x7f) {
+      char escape[5];
+      snprintf(escape, sizeof escape, "\\x%02x", c);
+      shown += escape;
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return shown;
+}
+
+std::string Complaint(const char* what, const char* argument, const std::string& wanted = "") {
+  std::string message = std::string("gravimorph: ") + what + " '" + Shown(argument) + "'";
+  if (!wanted.empty()) message += ": " + wanted;
+  return message + " (see gravimorph --help)";
+}
+
+// The ways of running that name different windows cannot be combined.
+bool CheckModesAgree(const CommandLine& c, std::string& error) {
+  std::string clash;
+  const auto apart = [](const char* one, const char* other) {
+    return std::string("'") + one + "' cannot be combined with '" + other + "'";
+  };
+  if (c.wallpaper && c.overlay) {
+    clash = apart("--overlay", "--wallpaper");
+  } else if (c.layerShellMode() && c.hasWindowId) {
+    clash = apart("--window-id", c.overlay ? "--overlay" : "--wallpaper");
+  } else if (c.overlay && c.root) {
+    clash = apart("--root", "--overlay");
+  } else if (!c.output.empty() && !c.layerShellMode()) {
+    clash = "'--output' needs '--wallpaper' or '--overlay'";
+  }
+  if (clash.empty()) return true;
+  error = "gravimorph: " + clash + " (see gravimorph --help)";
+  return false;
 }
 
 std::string BuildUsageText() {
@@ -220,8 +318,11 @@ std::string BuildUsageText() {
   text +=
       "\nGLUT's options -display, -geometry, -iconic, -direct, -indirect, -sync and\n"
       "-gldebug are passed on unchanged. The options from --texture on set the\n"
-      "starting look; the r key still resets everything to the built-in defaults.\n"
-      "See gravimorph(6) for the controls, host mode and exit statuses.\n";
+      "starting look; the r key still resets everything to the built-in defaults\n"
+      "and also turns the frame-rate clock off.\n"
+      "--wallpaper and --overlay draw on a Wayland compositor's layer shell when\n"
+      "WAYLAND_DISPLAY is set, capped at 60 frames a second as in host mode.\n"
+      "See gravimorph(6) for the controls, host mode, Wayland and exit statuses.\n";
   return text;
 }
 }  // namespace
@@ -252,7 +353,8 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       out.glutArguments.push_back(argument);
       if (!glut->takesValue) continue;
       if (i + 1 >= argc) {
-        error = Complaint("missing value for", argument);
+        error = Complaint("missing value for", argument,
+                          std::string("GLUT's option ") + glut->name + " takes a value");
         return false;
       }
       out.glutArguments.push_back(argv[++i]);
@@ -270,23 +372,29 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       return false;
     }
     if (!option->valueName && value) {
-      error = Complaint("no value allowed in", argument);
+      error = Complaint("no value allowed in", argument,
+                        std::string(option->longName) + " is a switch and takes no value");
       return false;
     }
     if (option->valueName && !value) {
       if (i + 1 >= argc) {
-        error = Complaint("missing value for", argument);
+        error = Complaint("missing value for", argument, option->wanted ? option->wanted : "");
         return false;
       }
       value = argv[++i];
     }
     if (!option->apply(out, value)) {
-      error = std::string("gravimorph: invalid value '") + value + "' for " + option->longName +
+      error = std::string("gravimorph: invalid value '") + Shown(value) + "' for " +
+              option->longName + (option->wanted ? std::string(": ") + option->wanted : "") +
               " (see gravimorph --help)";
       return false;
     }
   }
-  return true;
+  return CheckModesAgree(out, error);
+}
+
+bool InWaylandSession(const char* waylandDisplay) {
+  return waylandDisplay != nullptr && *waylandDisplay != '\0';
 }
 
 const char* UsageText() {
@@ -314,7 +422,10 @@ void ApplyLook(const LookOptions& look) {
   }
   if (look.cameraZ) s.cameraZ = *look.cameraZ;
   if (look.polygonMode) s.polygonMode = *look.polygonMode;
-  if (look.trails) s.clearEachFrame = 0;
+  if (look.trails) {
+    s.clearEachFrame = 0;
+    ClearTheFirstFrames();
+  }
   if (look.noStars) s.universeOn = 0;
   if (look.spotlights) s.spotlightsOn = 1;
   if (look.noTextures) s.texturesOn = 0;
@@ -325,4 +436,45 @@ void ApplyLook(const LookOptions& look) {
 void ApplyStartOptions(const CommandLine& commandLine) {
   if (commandLine.fpsClock) simSettings.fpsClockOn = 1;
   ApplyLook(commandLine.look);
+}
+
+bool ParseTextScale(const char* text, int& scale) {
+  if (std::strcmp(text, "auto") == 0) {
+    scale = kTextScaleAuto;
+    return true;
+  }
+  std::optional<int> factor;
+  if (!ParseWholeIn(text, 1, kTextScaleMax, factor)) return false;
+  scale = *factor;
+  return true;
+}
+
+namespace {
+// The system's randomness; should it be out of reach, the clock still makes
+// one start unlike the last.
+uint32_t SystemRandomSeed() {
+  try {
+    std::random_device randomness;
+    return static_cast<uint32_t>(randomness());
+  } catch (const std::exception&) {
+    return static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  }
+}
+}  // namespace
+
+void ChooseStartSeedAndTextScale(const CommandLine& commandLine) {
+  // The wallpaper and the overlay start as a screen saver does.
+  const bool host = commandLine.hostMode() || commandLine.layerShellMode();
+  if (commandLine.seed) {
+    startSeed = commandLine.seed;
+  } else if (commandLine.randomSeed || host) {
+    startSeed = SystemRandomSeed();
+  } else {
+    startSeed.reset();
+  }
+  if (commandLine.textScale >= 0) {
+    textScaleChoice = commandLine.textScale;
+  } else {
+    textScaleChoice = host ? kTextScaleAuto : 1;
+  }
 }

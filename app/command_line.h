@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ struct CommandLine {
   bool showHelp = false;
   bool showVersion = false;
   bool windowed = false;
+  bool noMultisample = false;
   bool fpsClock = false;
   std::string imageFolder;
   // -1 until given: each shell then uses its own default.
@@ -35,12 +37,23 @@ struct CommandLine {
   bool root = false;
   bool hasWindowId = false;
   unsigned long windowId = 0;
+  // On a Wayland compositor's layer shell: behind the windows, or over them
+  // until the user comes back. Empty `output`: the compositor's choice.
+  bool wallpaper = false;
+  bool overlay = false;
+  std::string output;
   LookOptions look;
+  // --seed: a number, or the system's randomness; neither given: the shell's default.
+  std::optional<uint32_t> seed;
+  bool randomSeed = false;
+  // --text-scale: 1 to 8, or 0 for auto; -1 until given.
+  int textScale = -1;
   // The program's name followed by every argument meant for glutInit, in
   // the order given.
   std::vector<std::string> glutArguments;
 
   bool hostMode() const { return root || hasWindowId; }
+  bool layerShellMode() const { return wallpaper || overlay; }
 };
 
 inline constexpr int kUsageErrorStatus = 2;
@@ -50,9 +63,22 @@ inline constexpr int kHostModeDefaultMaxFps = 60;
 // Reads the arguments; on a usage error returns false with a one-line
 // message naming the argument.
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error);
+// Whether --wallpaper and --overlay go to a Wayland compositor: where the
+// session names one in WAYLAND_DISPLAY, even if it also offers X through
+// XWayland, whose root window no one would see.
+bool InWaylandSession(const char* waylandDisplay);
 // Parses a window id as X tools print it: decimal, or hexadecimal after 0x.
 bool ParseWindowId(const char* text, unsigned long& id);
 const char* UsageText();
 const char* VersionText();
 // Everything the command line changes once Init has run, in either shell.
 void ApplyStartOptions(const CommandLine& commandLine);
+// A text factor as the option takes it: 1 to 8, or "auto" (0).
+bool ParseTextScale(const char* text, int& scale);
+// What the command line decides before Init: the start seed and the text
+// factor. A screen saver shows a new picture on every activation and every
+// screen, and may meet any size of screen, so host mode, the wallpaper and
+// the overlay seed at random and
+// fits its text unless told otherwise; stand-alone, the start stays the one
+// it always was.
+void ChooseStartSeedAndTextScale(const CommandLine& commandLine);

@@ -1,14 +1,26 @@
 #include "app/glut_shell.h"
 
 #include <GL/freeglut.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/lifecycle.h"
 #include "app/shell.h"
+#include "overlay/title.h"
 #include "sim/controls.h"
+#include "state/clock.h"
+#include "state/frame.h"
+#include "state/window.h"
+
+static_assert(kKeyLeft == GLUT_KEY_LEFT && kKeyUp == GLUT_KEY_UP && kKeyRight == GLUT_KEY_RIGHT &&
+              kKeyDown == GLUT_KEY_DOWN && kLeftButton == GLUT_LEFT_BUTTON &&
+              kButtonDown == GLUT_DOWN);
 
 namespace {
 constexpr unsigned kDisplayModeWithoutMultisample = GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH;
@@ -17,7 +29,19 @@ constexpr int kDefaultWindowedHeight = 480;
 
 // Set from the command line before the window opens.
 bool startWindowed = false;
+bool multisample = true;
+// GLUT's -geometry, the last one given; it places the window only with --window.
+std::string windowGeometry;
 int maxFramesPerSecond = 0;
+// Cleared while the window is unmapped, iconified or fully covered, when no
+// one could see a frame.
+bool windowVisible = true;
+// The default keyboard's own full-screen flag, used only before Init
+// installs the controls.
+int preInitFullScreen = 0;
+// Set while the window has left full screen and still waits for its
+// windowed size.
+int windowedSizePending = 0;
 
 void IgnoreMotion(int, int) {}
 void IgnoreMouse(int, int, int, int) {}
@@ -26,18 +50,93 @@ void IgnoreSpecialKey(int, int, int) {}
 // freeglut ends the process when asked for a visual the server lacks, so ask
 // first and drop multisampling where it is not offered.
 void ChooseDisplayMode() {
-  glutInitDisplayMode(kDisplayMode);
+  glutInitDisplayMode(multisample ? kDisplayMode : kDisplayModeWithoutMultisample);
   if (!glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) glutInitDisplayMode(kDisplayModeWithoutMultisample);
 }
 
+// The size and place the window is made with: the start-up size at the top
+// left, or with --window what -geometry asks for, its missing parts those of
+// the 512 x 512 window at the top left. The explicit calls after glutInit
+// would otherwise override the geometry freeglut read itself.
+struct Placement {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+Placement ChoosePlacement() {
+  Placement place{0, 0, static_cast<int>(windowWidth), static_cast<int>(windowHeight)};
+  if (!startWindowed || windowGeometry.empty()) return place;
+  unsigned width = kWindowedSize;
+  unsigned height = kWindowedSize;
+  const int given = XParseGeometry(windowGeometry.c_str(), &place.x, &place.y, &width, &height);
+  place.width = width > 0 ? static_cast<int>(width) : kWindowedSize;
+  place.height = height > 0 ? static_cast<int>(height) : kWindowedSize;
+  // A negative offset counts from the screen's right or bottom edge.
+  if (given & XNegative) place.x += glutGet(GLUT_SCREEN_WIDTH) - place.width;
+  if (given & YNegative) place.y += glutGet(GLUT_SCREEN_HEIGHT) - place.height;
+  return place;
+}
+
+void PlaceWindow() {
+  const Placement place = ChoosePlacement();
+  glutInitWindowSize(place.width, place.height);
+  // Without a window manager freeglut's full screen keeps the offset of the
+  // window's unplaced position (-1, -1), leaving it one pixel off the screen.
+  glutInitWindowPosition(place.x, place.y);
+}
+
+// Without a window manager (the window's parent is the root) freeglut's full
+// screen moves the window by minus its offset from the screen's corner
+// instead of to the corner, so a window placed elsewhere goes to the corner
+// first, in a pass of its own. Under a window manager freeglut asks it for
+// full screen and the window stays where it is until then.
+bool MoveToTheCornerFirst() {
+  Display* display = glXGetCurrentDisplay();
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, glXGetCurrentDrawable(), &root, &parent, &children, &count)) return false;
+  if (children) XFree(children);
+  if (parent != root || (glutGet(GLUT_WINDOW_X) == 0 && glutGet(GLUT_WINDOW_Y) == 0)) return false;
+  glutPositionWindow(0, 0);
+  return true;
+}
+
+// freeglut names no class for its window, and desktops match a window to its
+// launcher's desktop entry (StartupWMClass) and group windows by it. The
+// window is the current GLX drawable right after its creation; the hint goes
+// out in the same request stream as the map, before a window manager reads it.
+void NameWindowClass() {
+  char name[] = "gravimorph";
+  char className[] = "Gravimorph";
+  XClassHint hint = {name, className};
+  XSetClassHint(glXGetCurrentDisplay(), glXGetCurrentDrawable(), &hint);
+}
+
+// While no one can see the window: sleep until the X server has something
+// for it (a map, an exposure, a key) or a stop signal comes. freeglut's own
+// sleep, which it takes when no idle callback is set, would not do: after a
+// signal's EINTR it goes straight back to select() without calling the
+// program, so a stop would wait for the next X event, and a timer to look at
+// the flag would wake the program for nothing.
+void WaitForTheWindowOrAStop() {
+  Display* display = glXGetCurrentDisplay();
+  if (stopRequested || XPending(display) > 0) return;
+  WaitForInputOrStop(ConnectionNumber(display));
+}
+
 void InstallControlsAndEnterStartMode() {
-  glutKeyboardFunc(HandleKey);
-  glutSpecialFunc(HandleSpecialKey);
+  glutKeyboardFunc(KeyCallback);
+  glutSpecialFunc(SpecialKeyCallback);
   glutMouseFunc(HandleMouse);
   glutMotionFunc(nullptr);
   if (startWindowed) {
     fullScreen = 0;
-    glutReshapeWindow(kWindowedSize, kWindowedSize);
+    // A window placed by -geometry already has its size.
+    if (windowGeometry.empty()) glutReshapeWindow(kWindowedSize, kWindowedSize);
   } else {
     glutFullScreen();
   }
@@ -55,11 +154,9 @@ const WindowShell glutWindowShell = {
 void InitWindow(int argc, char** argv) {
   glutInit(&argc, argv);
   ChooseDisplayMode();
-  glutInitWindowSize(static_cast<int>(windowWidth), static_cast<int>(windowHeight));
-  // Without a window manager freeglut's full screen keeps the offset of the
-  // window's unplaced position (-1, -1), leaving it one pixel off the screen.
-  glutInitWindowPosition(0, 0);
+  PlaceWindow();
   glutCreateWindow(GetAppTitle());
+  NameWindowClass();
 }
 
 void RegisterShellCallbacks() {
@@ -70,6 +167,7 @@ void RegisterShellCallbacks() {
   glutMouseFunc(IgnoreMouse);
   glutKeyboardFunc(DefaultKeyboardCallback);
   glutSpecialFunc(IgnoreSpecialKey);
+  glutWindowStatusFunc(WindowStatusCallback);
 }
 
 void Quit() {
@@ -77,11 +175,7 @@ void Quit() {
   exit(0);
 }
 
-void ReshapeCallback(int width, int height) {
-  windowWidth = static_cast<uint32_t>(width);
-  windowHeight = static_cast<uint32_t>(height);
-  glViewport(0, 0, width, height);
-}
+void ReshapeCallback(int width, int height) { FollowWindowSize(width, height); }
 
 void DisplayCallback() {
   ReadFrameClock();
@@ -92,8 +186,22 @@ void DisplayCallback() {
 
 void IdleCallback() {
   if (stopRequested) Quit();
-  ApplyWindowMode();
-  glutPostRedisplay();
+  const bool windowChanging = ApplyWindowMode();
+  if (windowVisible) {
+    glutPostRedisplay();
+  } else if (fadeLevel < 1.0f && !quitRequested) {
+    // A fade-out that no one can see ends at once, as it would have ended;
+    // a held button still holds it at its start.
+    Quit();
+  } else if (!windowChanging) {
+    // A change just asked for is carried out in the next pass, not after the
+    // next event.
+    WaitForTheWindowOrAStop();
+  }
+}
+
+void WindowStatusCallback(int state) {
+  windowVisible = state == GLUT_FULLY_RETAINED || state == GLUT_PARTIALLY_RETAINED;
 }
 
 void DefaultKeyboardCallback(unsigned char key, int, int) {
@@ -108,9 +216,35 @@ void DefaultKeyboardCallback(unsigned char key, int, int) {
   }
 }
 
+bool ApplyWindowMode() {
+  const bool windowIsFullScreen = glutGet(GLUT_FULL_SCREEN) != 0;
+  if (fullScreen && !windowIsFullScreen) {
+    windowedSizePending = 0;
+    if (!MoveToTheCornerFirst()) glutFullScreen();
+  } else if (!fullScreen && windowIsFullScreen) {
+    // Leaving full screen makes freeglut restore the size from before it;
+    // asked for in the same pass, 512 x 512 would lose to that restore, so it
+    // is asked for on the next pass.
+    glutLeaveFullScreen();
+    windowedSizePending = 1;
+  } else if (!fullScreen && windowedSizePending) {
+    windowedSizePending = 0;
+    glutReshapeWindow(kWindowedSize, kWindowedSize);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void RunGlutShell(const CommandLine& commandLine) {
   startWindowed = commandLine.windowed;
+  multisample = !commandLine.noMultisample;
+  const std::vector<std::string>& arguments = commandLine.glutArguments;
+  for (size_t i = 1; i + 1 < arguments.size(); ++i) {
+    if (arguments[i] == "-geometry") windowGeometry = arguments[i + 1];
+  }
   maxFramesPerSecond = commandLine.maxFps < 0 ? 0 : commandLine.maxFps;
+  windowShell = &glutWindowShell;
   PreInitOrExit();
   // glutInit may remove the options it takes, so it gets a copy it can edit.
   std::vector<char*> glutArgv;
@@ -118,9 +252,12 @@ void RunGlutShell(const CommandLine& commandLine) {
     glutArgv.push_back(const_cast<char*>(argument.c_str()));
   }
   glutArgv.push_back(nullptr);
+  // Before Init nothing needs releasing: a stop that came during start-up
+  // ends the program here, or in the first pass of the main loop after Init.
+  if (stopRequested) exit(0);
   InitWindow(static_cast<int>(glutArgv.size()) - 1, glutArgv.data());
   RegisterShellCallbacks();
-  InstallStopSignals();
+  if (stopRequested) exit(0);
   StartClock();
   InitOrExit();
   ApplyStartOptions(commandLine);

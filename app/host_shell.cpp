@@ -14,6 +14,8 @@
 #include "app/command_line.h"
 #include "app/lifecycle.h"
 #include "app/shell.h"
+#include "state/clock.h"
+#include "state/window.h"
 
 namespace {
 constexpr int kHostFailureStatus = 1;
@@ -22,20 +24,21 @@ Display* display = nullptr;
 Window hostWindow = 0;
 GLXContext context = nullptr;
 bool doubleBuffered = false;
+// Whether anyone can see the window: it is drawn into only then.
+bool hostWindowViewable = false;
+bool hostWindowFullyObscured = false;
 // Raised by the X error handler or a DestroyNotify: the saver has taken the
 // window away and the program must end.
 bool windowGone = false;
 bool xErrorSeen = false;
 
-// Errors on the vanished window are expected when the saver tears it down;
+// Errors naming the host window are expected when the saver tears it down;
 // recording them instead of Xlib's default report-and-abort lets the loop
-// end cleanly.
+// end cleanly. An error about any other window, one of the root's children
+// that vanished while the virtual root was looked for, say, is no such end.
 int RecordXError(Display*, XErrorEvent* event) {
   xErrorSeen = true;
-  if (event->resourceid == hostWindow || event->error_code == BadWindow ||
-      event->error_code == BadDrawable) {
-    windowGone = true;
-  }
+  if (event->resourceid == hostWindow) windowGone = true;
   return 0;
 }
 
@@ -47,13 +50,28 @@ int EndOnLostServer(Display*) { _exit(0); }
   exit(status);
 }
 
-std::string DisplayName(const CommandLine& commandLine) {
+std::string DisplayArgument(const CommandLine& commandLine) {
   const auto& args = commandLine.glutArguments;
   std::string name;
   for (size_t i = 1; i + 1 < args.size(); ++i) {
     if (args[i] == "-display") name = args[i + 1];
   }
   return name;
+}
+
+std::string CannotOpenDisplayMessage(const std::string& displayArgument) {
+  const char* environment = getenv("DISPLAY");
+  if (displayArgument.empty() && (!environment || !*environment)) {
+    return "cannot open the X display: DISPLAY is not set and -display is not given";
+  }
+  return "cannot open the X display '" +
+         (displayArgument.empty() ? std::string(environment) : displayArgument) + "'";
+}
+
+std::string WindowIdText(Window window) {
+  char id[32];
+  snprintf(id, sizeof id, "0x%lx", window);
+  return id;
 }
 
 // Window managers that keep a virtual root of their own name it with this
@@ -75,7 +93,8 @@ Window FindVirtualRoot() {
     unsigned char* data = nullptr;
     if (XGetWindowProperty(display, children[i], virtualRoot, 0, 1, False, XA_WINDOW, &type,
                            &format, &items, &after, &data) == Success &&
-        type == XA_WINDOW && items == 1) {
+        type == XA_WINDOW && format == 32 && items == 1) {
+      // Xlib hands a 32-bit property over as longs: one Window.
       found = *reinterpret_cast<Window*>(data);
     }
     if (data) XFree(data);
@@ -97,17 +116,35 @@ Window ChooseWindow(const CommandLine& commandLine) {
   return FindVirtualRoot();
 }
 
-XWindowAttributes ReadAttributesOrFail() {
+// Structure and visibility events only, to follow the window's size, whether
+// it can be seen, and its end; no key or pointer events, which belong to the
+// saver. Selected before the size is read, so that a resize in between is
+// reported and not missed.
+XWindowAttributes SelectEventsAndReadAttributesOrFail() {
   XWindowAttributes attributes = {};
   xErrorSeen = false;
-  const Status found = hostWindow != 0 && XGetWindowAttributes(display, hostWindow, &attributes);
+  Status found = 0;
+  if (hostWindow != 0) {
+    XSelectInput(display, hostWindow, StructureNotifyMask | VisibilityChangeMask);
+    found = XGetWindowAttributes(display, hostWindow, &attributes);
+  }
   XSync(display, False);
   if (!found || xErrorSeen) {
-    char id[32];
-    snprintf(id, sizeof id, "0x%lx", hostWindow);
-    Fail(kUsageErrorStatus, std::string("window ") + id + " does not exist");
+    Fail(kUsageErrorStatus, "window " + WindowIdText(hostWindow) + " does not exist");
+  }
+  if (attributes.c_class == InputOnly) {
+    Fail(kHostFailureStatus,
+         "window " + WindowIdText(hostWindow) + " is an InputOnly window, which cannot be drawn into");
   }
   return attributes;
+}
+
+std::string TooLargeMessage(int width, int height) {
+  GLint largest[2] = {0, 0};
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
+  return "the window is " + std::to_string(width) + " x " + std::to_string(height) +
+         " pixels, larger than the " + std::to_string(largest[0]) + " x " +
+         std::to_string(largest[1]) + " that OpenGL can draw into here";
 }
 
 // The window's visual is fixed by whoever made the window, so GL must use
@@ -133,22 +170,43 @@ void CreateContextFor(const XWindowAttributes& attributes) {
   }
 }
 
-void FollowWindowSize(int width, int height) {
-  windowWidth = static_cast<uint32_t>(width);
-  windowHeight = static_cast<uint32_t>(height);
-  glViewport(0, 0, width, height);
+[[noreturn]] void EndHostMode(int status, const std::string& message = "");
+
+void HandleEvent(const XEvent& event) {
+  if (event.xany.window != hostWindow) return;
+  switch (event.type) {
+    case ConfigureNotify:
+      if (!FollowWindowSize(event.xconfigure.width, event.xconfigure.height)) {
+        EndHostMode(kHostFailureStatus, TooLargeMessage(event.xconfigure.width, event.xconfigure.height));
+      }
+      break;
+    case DestroyNotify: windowGone = true; break;
+    case UnmapNotify: hostWindowViewable = false; break;
+    case MapNotify: hostWindowViewable = true; break;
+    // Sent only while the window is viewable; covering it entirely by
+    // other windows, a lock dialog's or another program's, hides it too.
+    case VisibilityNotify:
+      hostWindowViewable = true;
+      hostWindowFullyObscured = event.xvisibility.state == VisibilityFullyObscured;
+      break;
+    default: break;
+  }
 }
 
 void HandlePendingEvents() {
   while (XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
-    if (event.type == ConfigureNotify && event.xconfigure.window == hostWindow) {
-      FollowWindowSize(event.xconfigure.width, event.xconfigure.height);
-    } else if (event.type == DestroyNotify && event.xdestroywindow.window == hostWindow) {
-      windowGone = true;
-    }
+    HandleEvent(event);
   }
+}
+
+bool HostWindowShown() { return hostWindowViewable && !hostWindowFullyObscured; }
+
+// Nothing is drawn that nobody sees, and nothing is done until the X server
+// says something has changed (or a stop signal comes).
+void WaitForNextEvent() {
+  if (!stopRequested && XPending(display) == 0) WaitForInputOrStop(ConnectionNumber(display));
 }
 
 void ShowFrame() {
@@ -159,12 +217,13 @@ void ShowFrame() {
   }
 }
 
-[[noreturn]] void EndHostMode() {
+void EndHostMode(int status, const std::string& message) {
   Shutdown();
   glXMakeCurrent(display, None, nullptr);
   glXDestroyContext(display, context);
   XCloseDisplay(display);
-  exit(0);
+  if (!message.empty()) fprintf(stderr, "gravimorph: %s\n", message.c_str());
+  exit(status);
 }
 
 // The saver owns the keyboard and the mouse: nothing to install, no full
@@ -179,19 +238,20 @@ const WindowShell hostWindowShell = {TakeNothing, TakeNothing, HostWindowWidth, 
 
 void RunHostShell(const CommandLine& commandLine) {
   PreInitOrExit();
-  InstallStopSignals();
-  const std::string displayName = DisplayName(commandLine);
-  display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
-  if (!display) Fail(kHostFailureStatus, "cannot open the X display " + displayName);
+  const std::string displayArgument = DisplayArgument(commandLine);
+  display = XOpenDisplay(displayArgument.empty() ? nullptr : displayArgument.c_str());
+  if (!display) Fail(kHostFailureStatus, CannotOpenDisplayMessage(displayArgument));
   XSetErrorHandler(RecordXError);
   XSetIOErrorHandler(EndOnLostServer);
   hostWindow = ChooseWindow(commandLine);
-  const XWindowAttributes attributes = ReadAttributesOrFail();
+  const XWindowAttributes attributes = SelectEventsAndReadAttributesOrFail();
+  // A window that is not mapped yet, or whose parent is not, waits for its
+  // map. Whether others cover it cannot be asked, only told when it changes.
+  hostWindowViewable = attributes.map_state == IsViewable;
   CreateContextFor(attributes);
-  // Structure events only, to follow the window's size and its end; no key
-  // or pointer events, which belong to the saver.
-  XSelectInput(display, hostWindow, StructureNotifyMask);
-  FollowWindowSize(attributes.width, attributes.height);
+  if (!FollowWindowSize(attributes.width, attributes.height)) {
+    Fail(kHostFailureStatus, TooLargeMessage(attributes.width, attributes.height));
+  }
   windowShell = &hostWindowShell;
   StartClock();
   InitOrExit();
@@ -199,12 +259,16 @@ void RunHostShell(const CommandLine& commandLine) {
   const int maxFps = commandLine.maxFps < 0 ? kHostModeDefaultMaxFps : commandLine.maxFps;
   while (!stopRequested && !windowGone) {
     HandlePendingEvents();
-    if (windowGone) break;
+    if (stopRequested || windowGone) break;
+    if (!HostWindowShown()) {
+      WaitForNextEvent();
+      continue;
+    }
     ReadFrameClock();
     if (!DrawFrame()) break;
     ShowFrame();
     XFlush(display);
     PaceFrame(maxFps);
   }
-  EndHostMode();
+  EndHostMode(0);
 }

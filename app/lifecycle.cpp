@@ -3,32 +3,31 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
-#include "app/objects.h"
-#include "app/shell.h"
 #include "overlay/help.h"
+#include "overlay/text.h"
 #include "overlay/title.h"
 #include "resources/textures.h"
-#include "scene/vortex.h"
+#include "scene/particles.h"
+#include "scene/stars.h"
 #include "scene/view.h"
+#include "scene/vortex.h"
 #include "sim/controls.h"
 #include "sim/oscillators.h"
 #include "sim/random.h"
+#include "sim/settings.h"
+#include "state/frame.h"
+#include "state/window.h"
 
-float timeSec = 0.0f;
-double prevTimeSec = 0.0;
-float frameDt = 0.0f;
-int frameCount = 0;
-int framesPerSecond = 30;
-double nextFpsTime = 1.0;
-float fadeLevel = 1.0f;
+static_assert(kAnnouncementSize == kTextBufferSize,
+              "a confirmation must be cut where the message line cuts it");
 
 namespace {
 constexpr double kReseedChance = 0.0001;
 constexpr float kLongestStep = 0.1f;
 constexpr float kStandInStep = 0.05f;
-constexpr float kFadeStart = 0.999f;
 constexpr float kFadePerSecond = 0.5f;
 constexpr float kFadeEnd = 0.1f;
 constexpr double kStarRotationRate = 0.01;
@@ -61,10 +60,15 @@ void DrawTurningStars() {
   glPopMatrix();
 }
 
+// Frames still to be cleared at the start of a run with trails.
+int pendingStartClears = 0;
+
 void ClearIfDue() {
   const bool clearingAfterHelp = pendingHelpClears > 0;
   if (clearingAfterHelp) pendingHelpClears -= 1;
-  if (simSettings.clearEachFrame || clearingAfterHelp) {
+  const bool clearingAtStart = pendingStartClears > 0;
+  if (clearingAtStart) pendingStartClears -= 1;
+  if (simSettings.clearEachFrame || clearingAfterHelp || clearingAtStart) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
 }
@@ -76,9 +80,45 @@ void DrawLitVortex() {
 }
 }  // namespace
 
+std::optional<uint32_t> startSeed;
+int textScaleChoice = 1;
+
+bool PreInit() { return true; }
+
+void PreInitOrExit() {
+  if (PreInit()) return;
+  printf("App returned false on PreInit(), we shouldn't really continue.\n");
+  exit(0);
+}
+
+void InitOrExit() {
+  if (Init()) return;
+  printf("App failed to initialize.\n");
+  exit(0);
+}
+
+void ClearTheFirstFrames() { pendingStartClears = kHelpClearFrames; }
+
+void HandTexturesToTheirUsers() {
+  particleSystem.particleTexture = textureTable[kSmokeSlot];
+  textOverlay.fontTexture = textureTable[kFontSlot];
+}
+
+void KeyCallback(unsigned char key, int x, int y) {
+  HandleKey(key, x, y);
+  if (const char* confirmation = TakeAnnouncement()) textOverlay.ShowMessage(confirmation);
+}
+
+void SpecialKeyCallback(int key, int x, int y) {
+  HandleSpecialKey(key, x, y);
+  if (const char* confirmation = TakeAnnouncement()) textOverlay.ShowMessage(confirmation);
+}
+
 bool Init() {
+  pendingStartClears = 0;
+  // The reset also sets the clear colour.
   ResetSettings();
-  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  if (startSeed) SeedRandom(*startSeed);
   windowShell->takeInputAndScreen();
   SetupView();
   SetFixedGlState();
@@ -86,6 +126,8 @@ bool Init() {
   glEnable(GL_POINT_SMOOTH);
   starField.BuildStars(STAR_COUNT, STAR_OUTER_SIZE, STAR_INNER_SIZE);
   LoadTextures();
+  HandTexturesToTheirUsers();
+  ApplyTextScale();
   // A screen saver's user cannot press the key: any key ends the saver.
   if (windowShell->greetsWithHelpHint) textOverlay.ShowMessage("Press ? key for Help Screen");
   windowShell->hideCursor();
@@ -95,6 +137,25 @@ bool Init() {
 void Shutdown() {
   starField.ReleaseStars();
   ReleaseTextures();
+}
+
+void ApplyTextScale() {
+  if (textScaleChoice != kTextScaleAuto) {
+    textOverlay.scale = textScaleChoice;
+    return;
+  }
+  // The fit depends on the window's size alone, so a frame works it out
+  // again only after the size has changed.
+  static uint32_t fittedWidth = 0;
+  static uint32_t fittedHeight = 0;
+  static int fittedScale = 1;
+  if (windowWidth != fittedWidth || windowHeight != fittedHeight) {
+    fittedWidth = windowWidth;
+    fittedHeight = windowHeight;
+    fittedScale =
+        LargestFittingTextScale(static_cast<int>(windowWidth), static_cast<int>(windowHeight));
+  }
+  textOverlay.scale = fittedScale;
 }
 
 void MaybeReseedRandom() {
@@ -124,10 +185,7 @@ void CountFrameRate() {
 }
 
 void ApplyQuitRequest() {
-  if (!quitRequested) return;
-  simSettings.clearEachFrame = 1;
-  helpVisible = 0;
-  fadeLevel = kFadeStart;
+  if (quitRequested) StartExitFade();
 }
 
 bool AdvanceExitFade() {
@@ -145,6 +203,7 @@ void DrawTitleIfStarting() {
 }
 
 bool DrawFrame() {
+  ApplyTextScale();
   MaybeReseedRandom();
   AdvanceFrameTime();
   if (!paused) UpdateOscillators(OSCILLATOR_COUNT, frameDt, simSettings);

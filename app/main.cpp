@@ -1,12 +1,46 @@
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/command_line.h"
 #include "app/glut_shell.h"
 #include "app/host_shell.h"
+#include "app/shell.h"
 #include "resources/textures.h"
+#ifdef GRAVIMORPH_WAYLAND
+#include "app/wayland_shell.h"
+#endif
+
+namespace {
+constexpr int kNoWaylandStatus = 1;
+
+// --wallpaper and --overlay go to the Wayland shell in a Wayland session.
+// On X11 the wallpaper is the root window of host mode, and the screen
+// saver's part belongs to xscreensaver, which runs the program with --root.
+int ChooseLayerShellOrRoot(CommandLine& commandLine) {
+  if (InWaylandSession(getenv("WAYLAND_DISPLAY"))) {
+#ifdef GRAVIMORPH_WAYLAND
+    RunWaylandShell(commandLine);
+#else
+    fprintf(stderr, "gravimorph: this build has no Wayland support for --wallpaper or --overlay\n");
+    return kNoWaylandStatus;
+#endif
+  }
+  if (commandLine.overlay) {
+    fprintf(stderr,
+            "gravimorph: --overlay needs a Wayland compositor; on X11 let xscreensaver run "
+            "'gravimorph --root' (see gravimorph(6))\n");
+    return kUsageErrorStatus;
+  }
+  commandLine.root = true;
+  return 0;
+}
+}  // namespace
 
 int main(int argc, char** argv) {
+  // First of all, so that a stop signal at any moment of start-up ends the
+  // program with 0 instead of the signal's default end.
+  InstallStopSignals();
   CommandLine commandLine;
   std::string error;
   if (!ParseCommandLine(argc, argv, commandLine, error)) {
@@ -21,7 +55,13 @@ int main(int argc, char** argv) {
     fputs(VersionText(), stdout);
     return 0;
   }
+  // Nothing is open yet, so a stop that came so early needs no more than this.
+  if (stopRequested) return 0;
   imageFolder = commandLine.imageFolder;
+  ChooseStartSeedAndTextScale(commandLine);
+  if (commandLine.layerShellMode()) {
+    if (const int status = ChooseLayerShellOrRoot(commandLine)) return status;
+  }
   if (commandLine.hostMode()) RunHostShell(commandLine);
   RunGlutShell(commandLine);
 }

@@ -1,30 +1,33 @@
 #include "app/shell.h"
 
+#include <GL/gl.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <initializer_list>
 
-#include "app/clock.h"
-#include "app/lifecycle.h"
-
-uint32_t windowWidth = 640;
-uint32_t windowHeight = 480;
-int64_t counterFrequency = 0;
-int64_t counterStart = 0;
-uint32_t elapsedMs = 0;
-int preInitFullScreen = 0;
+#include "state/clock.h"
+#include "state/window.h"
 
 volatile std::sig_atomic_t stopRequested = 0;
 
-const WindowShell* windowShell = &glutWindowShell;
-
 namespace {
-constexpr int64_t kNanosecondsPerSecond = 1000000000;
+// The read and write ends of the pipe the stop handler wakes a waiting loop through.
+int stopPipe[2] = {-1, -1};
 
-void RequestStop(int) { stopRequested = 1; }
+void RequestStop(int) {
+  const int savedErrno = errno;
+  stopRequested = 1;
+  // A full pipe is already readable, so a write that cannot be made is no loss.
+  if (stopPipe[1] >= 0) {
+    [[maybe_unused]] const ssize_t written = write(stopPipe[1], "", 1);
+  }
+  errno = savedErrno;
+}
 
 timespec ToTimespec(int64_t ns) {
   timespec t;
@@ -34,42 +37,28 @@ timespec ToTimespec(int64_t ns) {
 }
 }  // namespace
 
-bool PreInit() { return true; }
-
-const char* GetAppTitle() { return "Gravimorph"; }
-
-void PreInitOrExit() {
-  if (PreInit()) return;
-  printf("App returned false on PreInit(), we shouldn't really continue.\n");
-  exit(0);
-}
-
-void InitOrExit() {
-  if (Init()) return;
-  printf("App failed to initialize.\n");
-  exit(0);
-}
-
-void StartClock() {
-  counterFrequency = ReadCounterFrequency();
-  counterStart = ReadCounter();
-}
-
-void ReadFrameClock() {
-  const int64_t now = ReadCounter();
-  elapsedMs = CounterToElapsedMs(now, counterStart, counterFrequency);
-}
-
 void InstallStopSignals() {
+  if (stopPipe[0] < 0 && pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) stopPipe[0] = stopPipe[1] = -1;
   struct sigaction action = {};
   action.sa_handler = RequestStop;
   sigemptyset(&action.sa_mask);
+  // The libraries that open the window were not written to see their reads
+  // and writes interrupted; the frame cap's sleep and the wait below end on
+  // a signal whatever this flag says.
+  action.sa_flags = SA_RESTART;
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+void WaitForInputOrStop(int fd) {
+  pollfd watched[2] = {{fd, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
+  // No time limit: only input or a stop can change what the caller does next.
+  // An interrupted poll returns to the caller, which looks at the flag.
+  poll(watched, 2, -1);
 }
 
 void PaceFrame(int maxFps) {
   static int64_t nextFrameNs = 0;
-  if (maxFps <= 0) return;
+  if (maxFps <= 0 || stopRequested) return;
   const int64_t period = kNanosecondsPerSecond / maxFps;
   const int64_t now = ReadCounter();
   // A frame that ran late starts the schedule afresh instead of letting the
@@ -80,4 +69,18 @@ void PaceFrame(int maxFps) {
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     if (stopRequested) return;
   }
+}
+
+// GL silently shrinks a larger viewport, but the window's buffers keep the
+// window's size, and llvmpipe's rasteriser faults on buffers of 32705 x 32705
+// pixels and more: such a window is not drawn into at all.
+bool FollowWindowSize(int width, int height) {
+  // Left as they are when no context is current to ask.
+  GLint largest[2] = {width, height};
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
+  if (width > largest[0] || height > largest[1]) return false;
+  windowWidth = static_cast<uint32_t>(width);
+  windowHeight = static_cast<uint32_t>(height);
+  glViewport(0, 0, width, height);
+  return true;
 }

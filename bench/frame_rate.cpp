@@ -12,13 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "app/lifecycle.h"
-#include "app/objects.h"
 #include "app/glut_shell.h"
-#include "app/shell.h"
+#include "app/lifecycle.h"
+#include "sim/settings.h"
+#include "state/clock.h"
+#include "state/window.h"
+#include "tools/window_size.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
+// The window must keep the requested size for this many event polls in a row
+// before measuring starts: freeglut's full-screen request may still be on its way.
+constexpr int kSettledPolls = 20;
+constexpr std::chrono::seconds kResizeTimeout{30};
 
 struct Options {
   int width = 1920;
@@ -116,29 +122,15 @@ double SecondsFor(int count) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-bool WindowHasSize(int width, int height) {
-  return glutGet(GLUT_WINDOW_WIDTH) == width && glutGet(GLUT_WINDOW_HEIGHT) == height &&
-         windowWidth == static_cast<uint32_t>(width) &&
-         windowHeight == static_cast<uint32_t>(height);
-}
-
 // Init switches to full screen; the measurement wants the window at exactly
 // the requested size, so ask for it and wait until the server and the
 // reshape callback both agree.
 void MakeWindowSize(int width, int height) {
-  glutReshapeWindow(width, height);
-  int settled = 0;
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
-  while (settled < 20) {
-    glutMainLoopEvent();
-    settled = WindowHasSize(width, height) ? settled + 1 : 0;
-    if (Clock::now() > deadline) {
-      std::fprintf(stderr,
-                   "frame_rate: the window is %d x %d, not %d x %d; is the screen big enough?\n",
-                   glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT), width, height);
-      std::exit(1);
-    }
-    usleep(1000);
+  if (!BringWindowToSize(width, height, kSettledPolls, kResizeTimeout)) {
+    std::fprintf(stderr,
+                 "frame_rate: the window is %d x %d, not %d x %d; is the screen big enough?\n",
+                 glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT), width, height);
+    std::exit(1);
   }
 }
 
@@ -179,6 +171,7 @@ int main(int argc, char** argv) {
   // for the requested size.
   windowWidth = static_cast<uint32_t>(options.width);
   windowHeight = static_cast<uint32_t>(options.height);
+  windowShell = &glutWindowShell;
   InitWindow(static_cast<int>(glutArgs.size()) - 1, glutArgs.data());
   RegisterShellCallbacks();
   glutIdleFunc(nullptr);  // frames are posted one by one below

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/objects.h"
-#include "resources/bmp.h"
+#include "overlay/text.h"
 #include "scene/particles.h"
+#include "scene/stars.h"
+#include "sim/settings.h"
+#include "resources/bmp.h"
 #include "sim/oscillators.h"
 #include "sim/random.h"
-#include "sim/settings.h"
 
 namespace {
 constexpr float kFrameDt = 1.0f / 60.0f;

@@ -1,6 +1,5 @@
-# The Debian package, made by CMake's own packager from a Release build tree:
-#   cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_BINDIR=games
-#   cmake --build build-deb -j && (cd build-deb && cpack -G DEB)
+# The Debian package, made by CMake's own packager from a Release build tree
+# (the README's "Debian package" has the commands, docs/packaging.md the rest).
 # Every control field is set here from the project; Depends is computed from
 # the program's real libraries by dpkg-shlibdeps. The files Debian asks of a
 # package (copyright, changelog, man page, AppStream data) are installed by
@@ -23,14 +22,27 @@ if(NOT newest_entry MATCHES "^gravimorph \\(${PROJECT_VERSION}\\) ")
     "${PROJECT_VERSION}: give that version an entry of its own at the top")
 endif()
 file(STRINGS ${changelog} newest_trailer REGEX "^ -- " LIMIT_COUNT 1)
-if(NOT newest_trailer MATCHES ", ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+if(NOT newest_trailer MATCHES ", ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ([0-9][0-9]):([0-9][0-9]):([0-9][0-9]) ([+-])([0-9][0-9])([0-9][0-9])$")
   message(FATAL_ERROR "install/changelog: no date in '${newest_trailer}'")
 endif()
-set(day ${CMAKE_MATCH_1})
-set(year ${CMAKE_MATCH_3})
+set(match 1)
+foreach(field day month_name year hour minute second zone_sign zone_hours zone_minutes)
+  set(${field} "${CMAKE_MATCH_${match}}")
+  math(EXPR match "${match} + 1")
+endforeach()
 set(month_names Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-list(FIND month_names ${CMAKE_MATCH_2} month_index)
+list(FIND month_names ${month_name} month_index)
 math(EXPR month "${month_index} + 1")
+# The release's moment in seconds since 1970 (UTC): the time every file of
+# the package carries, so two builds of one release are the same bytes. The
+# days are counted from a year that starts in March, so the leap day is last.
+math(EXPR march_year "${year} - (14 - ${month}) / 12")
+math(EXPR year_of_era "${march_year} % 400")
+math(EXPR day_of_year "(153 * ((${month} + 9) % 12) + 2) / 5 + ${day} - 1")
+math(EXPR days_since_1970 "${march_year} / 400 * 146097 + ${year_of_era} * 365 \
+  + ${year_of_era} / 4 - ${year_of_era} / 100 + ${day_of_year} - 719468")
+math(EXPR GRAVIMORPH_RELEASE_EPOCH "${days_since_1970} * 86400 + ${hour} * 3600 \
+  + ${minute} * 60 + ${second} - (${zone_sign}1) * (${zone_hours} * 3600 + ${zone_minutes} * 60)")
 string(REGEX REPLACE "^([0-9])$" "0\\1" month ${month})
 string(REGEX REPLACE "^([0-9])$" "0\\1" day ${day})
 set(GRAVIMORPH_RELEASE_DATE "${year}-${month}-${day}")
@@ -53,6 +65,8 @@ gravimorph_compress(${CMAKE_CURRENT_LIST_DIR}/gravimorph.6 gravimorph.6)
 gravimorph_compress(${changelog} changelog)
 add_custom_target(compressed_docs ALL
   DEPENDS ${compressed_dir}/gravimorph.6.gz ${compressed_dir}/changelog.gz)
+# Building the program alone is enough to install it.
+add_dependencies(gravimorph compressed_docs)
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/gravimorph.metainfo.xml
   ${CMAKE_CURRENT_BINARY_DIR}/metainfo/${GRAVIMORPH_APPSTREAM_ID}.metainfo.xml @ONLY)
@@ -62,6 +76,25 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${compressed_dir}/changelog.gz
   DESTINATION ${GRAVIMORPH_DOC_DIR})
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/metainfo/${GRAVIMORPH_APPSTREAM_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The README beside the pictures and pages it links, laid out as in the
+# source tree, so its links work in the installed folder too (the help
+# screen sends the reader there).
+set(directory_permissions
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${GRAVIMORPH_DOC_DIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs DESTINATION ${GRAVIMORPH_DOC_DIR}
+  DIRECTORY_PERMISSIONS ${directory_permissions})
+# A stripped program still carries the compilers' names and notes; Debian's
+# own packaging removes them, and so does ours.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${GRAVIMORPH_PROGRAM_DIR}/gravimorph\"
+      RESULT_VARIABLE stripped)
+    if(NOT stripped EQUAL 0)
+      message(FATAL_ERROR \"strip failed: \${stripped}\")
+    endif()
+  endif()")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME gravimorph)
@@ -81,9 +114,12 @@ It also works as a screen saver: xscreensaver can run it in its own window
 and shows its settings in the screen saver's dialog.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-# Directories the packager creates itself would otherwise follow the umask.
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# Directories the packager creates itself would otherwise follow the umask;
+# even so, mkdir applies the umask to them, and CPack copies it into the ar
+# archive's headers: the two scripts undo that before and after the packing.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${directory_permissions})
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_directories.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_archive.cmake)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
@@ -95,14 +131,19 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS xscreensaver)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
-# Debian's rules put a game's programs in /usr/games, and lintian rejects a
-# package of section games without one; a tree configured for another folder
-# is stopped here rather than packaged wrongly.
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/package_checks.cmake)
+# Read by cpack as it starts. Debian's rules put a game's programs in
+# /usr/games, and lintian rejects a package of section games without one; a
+# tree configured for another folder is stopped here rather than packaged
+# wrongly. Every member of the archives is dated at the release, unless the
+# caller's SOURCE_DATE_EPOCH names another moment.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/package_config.cmake)
 file(WRITE ${CPACK_PROJECT_CONFIG_FILE} "\
 if(CPACK_GENERATOR STREQUAL \"DEB\" AND NOT \"${CMAKE_INSTALL_BINDIR}\" STREQUAL \"games\")
   message(FATAL_ERROR \"the Debian package needs the launcher in /usr/games: \"
     \"configure this tree with -DCMAKE_INSTALL_BINDIR=games\")
+endif()
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(ENV{SOURCE_DATE_EPOCH} ${GRAVIMORPH_RELEASE_EPOCH})
 endif()
 ")
 

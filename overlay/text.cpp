@@ -2,17 +2,17 @@
 
 #include <GL/glu.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "app/shell.h"
+#include "state/frame.h"
+#include "state/window.h"
 
 namespace {
 constexpr float kCellWidth = 1.0f / 16.0f;
 constexpr float kCellHeight = 1.0f / 8.0f;
 constexpr float kSampleShift = 0.01f;
-constexpr float kGlyphWidthShare = 0.5f;
-constexpr float kAdvanceShare = 0.45f;
 constexpr float kGlyphAlphaCut = 0.1f;
 constexpr int kErrorTextLimit = 60;
 constexpr int kFrameRateRightMargin = 120;
@@ -81,15 +81,21 @@ TextOverlay::TextOverlay()
       messageExpiry(0.0),
       color{1.0f, 1.0f, 1.0f, 1.0f},
       messageText{},
-      fontTexture(0) {}
+      fontTexture(0),
+      scale(1),
+      messageScale(1) {}
 
 TextOverlay::~TextOverlay() {}
 
 void TextOverlay::DrawString(const char* text, int16_t x, int16_t y, float size) {
   const int16_t baseY = static_cast<int16_t>(windowShell->currentHeight() - y);
-  const float w = kGlyphWidthShare * size;
-  const float h = size;
-  const float advance = kAdvanceShare * size;
+  const float w = kGlyphWidthShare * size * scale;
+  const float h = size * scale;
+  // At factor 1 the pen drops the advance's fraction at every step; a larger
+  // factor moves it by that whole-pixel step magnified, so each glyph lands
+  // where its factor-1 self would, times the factor, and stays crisp.
+  const float advance =
+      scale == 1 ? kAdvanceShare * size : scale * std::trunc(kAdvanceShare * size);
 
   glColor4d(color[0], color[1], color[2], color[3]);
   glEnable(GL_BLEND);
@@ -111,29 +117,37 @@ void TextOverlay::DrawString(const char* text, int16_t x, int16_t y, float size)
   if (rememberText) {
     messageX = x;
     messageY = y;
+    messageScale = scale;
     if (text != messageText) CopyBounded(messageText, text);
   }
 }
 
+namespace {
+// Every form of ShowMessage ends here: the composed text is drawn at once
+// and stays on the message line for its lifetime.
+void StartMessage(TextOverlay& overlay, const char* composed) {
+  overlay.DrawString(composed, static_cast<int16_t>(kMessageX * overlay.scale),
+                     static_cast<int16_t>(kMessageY * overlay.scale), kMessageSize);
+  overlay.messageExpiry = elapsedMs * 0.001 + kMessageSeconds;
+}
+}  // namespace
+
 void TextOverlay::ShowMessage(const char* text) {
   char buffer[kTextBufferSize];
   CopyBounded(buffer, text);
-  DrawString(buffer, kMessageX, kMessageY, kMessageSize);
-  messageExpiry = elapsedMs * 0.001 + kMessageSeconds;
+  StartMessage(*this, buffer);
 }
 
 void TextOverlay::ShowMessage(const char* format, int value) {
   char buffer[kTextBufferSize];
   snprintf(buffer, sizeof buffer, format, value);
-  DrawString(buffer, kMessageX, kMessageY, kMessageSize);
-  messageExpiry = elapsedMs * 0.001 + kMessageSeconds;
+  StartMessage(*this, buffer);
 }
 
 void TextOverlay::ShowMessage(const char* format, double value) {
   char buffer[kTextBufferSize];
   snprintf(buffer, sizeof buffer, format, value);
-  DrawString(buffer, kMessageX, kMessageY, kMessageSize);
-  messageExpiry = elapsedMs * 0.001 + kMessageSeconds;
+  StartMessage(*this, buffer);
 }
 
 void TextOverlay::RedrawMessage() {
@@ -141,6 +155,10 @@ void TextOverlay::RedrawMessage() {
   // An expiry more than a message's lifetime ahead dates from before the
   // millisecond clock wrapped; that message has had its time.
   if (now < messageExpiry && messageExpiry <= now + kMessageSeconds) {
+    if (messageScale != scale) {
+      messageX = messageX * scale / messageScale;
+      messageY = messageY * scale / messageScale;
+    }
     DrawString(messageText, static_cast<int16_t>(messageX), static_cast<int16_t>(messageY),
                kMessageSize);
   } else {
@@ -152,8 +170,8 @@ void TextOverlay::ShowFrameRate(int fps) {
   rememberText = 0;
   char buffer[kTextBufferSize];
   snprintf(buffer, sizeof buffer, "%3d Frame/Sec", fps);
-  DrawString(buffer, static_cast<int16_t>(windowWidth - kFrameRateRightMargin), kMessageY,
-             kMessageSize);
+  DrawString(buffer, static_cast<int16_t>(windowWidth - kFrameRateRightMargin * scale),
+             static_cast<int16_t>(kMessageY * scale), kMessageSize);
   rememberText = 1;
 }
 
@@ -172,7 +190,7 @@ void TextOverlay::ShowGlError() {
       snprintf(buffer, sizeof buffer, "OpenGL Error: %u", static_cast<unsigned>(err));
     }
     DrawString(buffer, static_cast<int16_t>(static_cast<int>(windowWidth * kErrorLineShare)),
-               kMessageY, kMessageSize);
+               static_cast<int16_t>(kMessageY * scale), kMessageSize);
   }
   rememberText = 1;
 }

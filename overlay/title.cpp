@@ -1,6 +1,6 @@
 #include "overlay/title.h"
 
-#include "app/objects.h"
+#include "overlay/text.h"
 #include "sim/oscillators.h"
 #include "sim/random.h"
 
@@ -24,12 +24,16 @@ int16_t MaybeJump(int16_t position, float size, float half) {
 }
 }  // namespace
 
+const char* GetAppTitle() { return "Gravimorph"; }
+
 void DrawTitle(const char* text, int16_t x, int16_t y, float size, float alpha) {
-  const float half = size * 0.5f;
-  int16_t drawX = Wobble(kWobbleSlotX, x, size, half);
-  int16_t drawY = Wobble(kWobbleSlotY, y, size, half);
-  drawX = MaybeJump(drawX, size, half);
-  drawY = MaybeJump(drawY, size, half);
+  // The trembling reaches as far as the glyphs are high, at any text factor.
+  const float reach = size * textOverlay.scale;
+  const float half = reach * 0.5f;
+  int16_t drawX = Wobble(kWobbleSlotX, x, reach, half);
+  int16_t drawY = Wobble(kWobbleSlotY, y, reach, half);
+  drawX = MaybeJump(drawX, reach, half);
+  drawY = MaybeJump(drawY, reach, half);
   textOverlay.rememberText = 0;
   textOverlay.color[3] = alpha;
   textOverlay.DrawString(text, drawX, drawY, size);

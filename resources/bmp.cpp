@@ -1,5 +1,10 @@
 #include "resources/bmp.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -19,7 +24,60 @@ bool ReadBmpBytes(FILE* file, uint8_t* buffer, size_t* length) {
   *length = fread(buffer, 1, kBmpFileBytes, file);
   return !(*length == 0 && ferror(file));
 }
+
+void Explain(std::string* problem, const std::string& why) {
+  if (problem) *problem = why;
+}
+
+uint32_t LittleEndian(const uint8_t* bytes, int count) {
+  uint32_t value = 0;
+  for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
+  return value;
+}
+
+constexpr uint32_t kInfoHeaderBytes = 40;
+constexpr uint32_t kBitsPerPixel = 24;
+
+// Opens without waiting for a writer, so a FIFO cannot hold the start up,
+// and hands back a stream only for a regular file.
+FILE* OpenRegularFile(const char* fileName, std::string* problem) {
+  const int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    Explain(problem, std::string("cannot be read: ") + strerror(errno));
+    return nullptr;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    Explain(problem, "cannot be read: it is not a regular file");
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) {
+    Explain(problem, std::string("cannot be read: ") + strerror(errno));
+    close(fd);
+  }
+  return file;
+}
 }  // namespace
+
+std::string BmpContentProblem(const uint8_t* fileBytes, size_t length) {
+  if (length == 0) return "is empty";
+  const std::string shortBy =
+      "ends after " + std::to_string(length) + " of its " + std::to_string(kBmpFileBytes) + " bytes";
+  if (length < kBmpHeaderBytes) return shortBy;
+  const bool expectedHeader =
+      fileBytes[0] == 'B' && fileBytes[1] == 'M' &&
+      LittleEndian(fileBytes + 10, 4) == kBmpHeaderBytes &&
+      LittleEndian(fileBytes + 14, 4) == kInfoHeaderBytes &&
+      LittleEndian(fileBytes + 18, 4) == kBmpSide && LittleEndian(fileBytes + 22, 4) == kBmpSide &&
+      LittleEndian(fileBytes + 26, 2) == 1 && LittleEndian(fileBytes + 28, 2) == kBitsPerPixel &&
+      LittleEndian(fileBytes + 30, 4) == 0;
+  if (!expectedHeader) return "is not an uncompressed 128 x 128 BMP of 24 bits a pixel";
+  if (length < kBmpFileBytes) return shortBy;
+  return "";
+}
 
 void DecodeBmpTexels(const uint8_t* fileBytes, size_t length, int alpha, int threshold,
                      uint8_t texels[kTexelBytes]) {
@@ -55,15 +113,21 @@ GLuint UploadTexels(const uint8_t texels[kTexelBytes]) {
   return name;
 }
 
-GLuint LoadBmpTexture(const char* fileName, int alpha, int threshold) {
-  FILE* file = fopen(fileName, "rb");
+GLuint LoadBmpTexture(const char* fileName, int alpha, int threshold, std::string* problem) {
+  Explain(problem, "");
+  FILE* file = OpenRegularFile(fileName, problem);
   if (file == nullptr) return 0;
   static uint8_t fileBytes[kBmpFileBytes];
   static uint8_t texels[kTexelBytes];
   size_t length = 0;
   const bool readable = ReadBmpBytes(file, fileBytes, &length);
+  const int readError = errno;
   fclose(file);
-  if (!readable) return 0;
+  if (!readable) {
+    Explain(problem, std::string("cannot be read: ") + strerror(readError));
+    return 0;
+  }
+  Explain(problem, BmpContentProblem(fileBytes, length));
   DecodeBmpTexels(fileBytes, length, alpha, threshold, texels);
   return UploadTexels(texels);
 }

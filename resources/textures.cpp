@@ -1,6 +1,9 @@
 #include "resources/textures.h"
 
-#include "app/objects.h"
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
 #include "resources/bmp.h"
 
 GLuint textureTable[kTextureCapacity];
@@ -26,17 +29,39 @@ constexpr TextureFile kTextureFiles[] = {
 std::string ImagePath(const char* fileName) {
   return imageFolder.empty() ? fileName : imageFolder + "/" + fileName;
 }
+
+// The folder as the user can find it again: the working directory by its
+// name when no folder was given.
+std::string FolderLookedIn() {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path folder = imageFolder.empty() ? fs::current_path(error) : fs::absolute(imageFolder, error);
+  if (error) return imageFolder.empty() ? "the working directory" : imageFolder;
+  folder = folder.lexically_normal();
+  if (!folder.has_filename() && folder != folder.root_path()) folder = folder.parent_path();
+  return folder.string();
+}
+
+// A bad image says so once, however often the table is loaded.
+void ReportImageProblem(const TextureFile& file, const std::string& problem, bool drawn) {
+  static std::set<std::string> reported;
+  const std::string folder = FolderLookedIn();
+  if (!reported.insert(folder + "/" + file.fileName).second) return;
+  fprintf(stderr, "gravimorph: the image %s in %s %s; %s\n", file.fileName, folder.c_str(),
+          problem.c_str(), drawn ? "using the bytes it has" : "drawing without it");
+}
 }  // namespace
 
 void LoadTextures() {
   for (const TextureFile& file : kTextureFiles) {
     if (textureCount == kTextureCapacity) break;  // a second load must not run off the table
     const std::string path = ImagePath(file.fileName);
-    textureTable[textureCount] = LoadBmpTexture(path.c_str(), file.alpha, file.threshold);
+    std::string problem;
+    textureTable[textureCount] =
+        LoadBmpTexture(path.c_str(), file.alpha, file.threshold, &problem);
+    if (!problem.empty()) ReportImageProblem(file, problem, textureTable[textureCount] != 0);
     textureCount += 1;
   }
-  particleSystem.particleTexture = textureTable[kSmokeSlot];
-  textOverlay.fontTexture = textureTable[kFontSlot];
 }
 
 void ReleaseTextures() {

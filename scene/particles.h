@@ -34,3 +34,6 @@ class ParticleSystem {
   float lifeBase;
   float pullFactor;
 };
+
+// The one particle pool, defined with the other long-lived objects in app/.
+extern ParticleSystem particleSystem;

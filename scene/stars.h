@@ -18,3 +18,6 @@ class StarField {
 
   GLuint displayList;
 };
+
+// The one star field, defined with the other long-lived objects in app/.
+extern StarField starField;

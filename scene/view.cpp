@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "app/objects.h"
-#include "app/shell.h"
 #include "sim/oscillators.h"
+#include "sim/settings.h"
+#include "state/window.h"
 
 double cameraAngleX = 0.0;
 double cameraAngleY = 0.0;

@@ -5,12 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/lifecycle.h"
-#include "app/objects.h"
 #include "resources/textures.h"
+#include "scene/particles.h"
 #include "scene/view.h"
 #include "sim/oscillators.h"
 #include "sim/random.h"
+#include "sim/settings.h"
+#include "state/frame.h"
 
 float funnelTexScroll = 0.0f;
 

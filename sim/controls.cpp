@@ -1,13 +1,13 @@
 #include "sim/controls.h"
 
-#include <GL/freeglut.h>
-
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 
-#include "app/lifecycle.h"
-#include "app/objects.h"
 #include "sim/oscillators.h"
+#include "sim/settings.h"
+#include "state/frame.h"
 
 int helpVisible = 0;
 int quitRequested = 0;
@@ -21,10 +21,28 @@ constexpr int kLetterboxTurn = -5;
 constexpr float kCameraZStep = 0.1f;
 constexpr float kFadeStart = 0.999f;
 
+char announcement[kAnnouncementSize];
+bool announcementPending = false;
+
 void Toggle(int& flag) { flag = !flag; }
 
+void AnnounceText(const char* text) {
+  snprintf(announcement, sizeof announcement, "%s", text);
+  announcementPending = true;
+}
+
+// Formats a control's confirmation with its field's new value, as the message
+// line's own formatting would.
+[[gnu::format(printf, 1, 2)]] void AnnounceValue(const char* format, ...) {
+  va_list value;
+  va_start(value, format);
+  vsnprintf(announcement, sizeof announcement, format, value);
+  va_end(value);
+  announcementPending = true;
+}
+
 void Announce(int flag, const char* onText, const char* offText) {
-  textOverlay.ShowMessage(flag ? onText : offText);
+  AnnounceText(flag ? onText : offText);
 }
 
 // Multiplies a speed or size and keeps it inside the bounds, so a long run of
@@ -33,57 +51,53 @@ void Scale(float& field, double factor, const char* format) {
   const double scaled = field * factor;
   field = static_cast<float>(std::clamp(scaled, static_cast<double>(kFactorFieldMin),
                                         static_cast<double>(kFactorFieldMax)));
-  textOverlay.ShowMessage(format, static_cast<double>(field));
+  AnnounceValue(format, static_cast<double>(field));
 }
 
 void StepCameraZ(float step) {
   simSettings.cameraZ += step;
-  textOverlay.ShowMessage("CameraZ: %4.2f\n", static_cast<double>(simSettings.cameraZ));
+  AnnounceValue("CameraZ: %4.2f\n", static_cast<double>(simSettings.cameraZ));
 }
 
 void WidenFieldOfView() {
   int& fov = simSettings.fieldOfView;
   fov = fov < kFieldOfViewMax ? fov + kFieldOfViewStep : kFieldOfViewMax;
-  textOverlay.ShowMessage("FOV: %3.0f Degrees\n", static_cast<double>(fov));
+  AnnounceValue("FOV: %3.0f Degrees\n", static_cast<double>(fov));
 }
 
 void NarrowFieldOfView() {
   int& fov = simSettings.fieldOfView;
   fov = fov > kFieldOfViewMin ? fov - kFieldOfViewStep : kFieldOfViewMin;
-  textOverlay.ShowMessage("FOV: %3.0f Degrees\n", static_cast<double>(fov));
+  AnnounceValue("FOV: %3.0f Degrees\n", static_cast<double>(fov));
 }
 
 void StepTessellation(int step) {
   int& tess = simSettings.tessellation;
   tess = std::clamp(tess + step, kTessellationMin, kTessellationMax);
-  textOverlay.ShowMessage("Tesselation: %d\n", tess);
+  AnnounceValue("Tesselation: %d\n", tess);
 }
 
 void StepLetterbox() {
   if (std::abs(letterboxPhase) != simSettings.letterbox) letterboxPhase = simSettings.letterbox;
   letterboxPhase = letterboxPhase == kLetterboxTop ? kLetterboxTurn : letterboxPhase + 1;
   simSettings.letterbox = std::abs(letterboxPhase);
-  textOverlay.ShowMessage("Letterbox: %d", simSettings.letterbox);
-}
-
-void StartExitFade() {
-  simSettings.clearEachFrame = 1;
-  helpVisible = 0;
-  fadeLevel = kFadeStart;
+  AnnounceValue("Letterbox: %d", simSettings.letterbox);
 }
 
 // With trails on nothing clears the buffers, so the closing help text would
 // stay burnt into the picture. Clearing from here would empty only the back
 // buffer, and a swap that exchanges buffers would bring the text back every
 // other frame, so the next two frames clear instead: one for each buffer.
+// Reopened before they have run, the help screen is over the picture again
+// and the clears still owed would wipe the trails under it: they are dropped.
 void ToggleHelp() {
   Toggle(helpVisible);
-  if (!helpVisible && !simSettings.clearEachFrame) pendingHelpClears = kHelpClearFrames;
+  if (helpVisible) {
+    pendingHelpClears = 0;
+  } else if (!simSettings.clearEachFrame) {
+    pendingHelpClears = kHelpClearFrames;
+  }
 }
-
-// Set while the window has left full screen and still waits for its
-// windowed size.
-int windowedSizePending = 0;
 
 // The window follows the flag on the next idle pass, so that two presses
 // handled in one pass of the main loop cancel out instead of asking freeglut
@@ -93,7 +107,7 @@ void ToggleFullScreen() { Toggle(fullScreen); }
 void ResetSimulation() {
   ResetSettings();
   InitOscillators(OSCILLATOR_COUNT);
-  textOverlay.ShowMessage("Reset");
+  AnnounceText("Reset");
 }
 
 void CyclePolygonMode() {
@@ -101,12 +115,25 @@ void CyclePolygonMode() {
   mode = mode == 2 ? 0 : mode + 1;
   static const char* const kNames[] = {"PolyMode 1/3: Polygons", "PolyMode 2/3: Lines",
                                        "PolyMode 3/3: Points"};
-  textOverlay.ShowMessage(kNames[mode]);
+  AnnounceText(kNames[mode]);
 }
 }  // namespace
 
+void StartExitFade() {
+  simSettings.clearEachFrame = 1;
+  helpVisible = 0;
+  fadeLevel = kFadeStart;
+}
+
+const char* TakeAnnouncement() {
+  if (!announcementPending) return nullptr;
+  announcementPending = false;
+  return announcement;
+}
+
 void HandleKey(unsigned char key, int, int) {
   SimSettings& s = simSettings;
+  announcementPending = false;
   switch (key) {
     case 27: StartExitFade(); break;
     case ' ': Toggle(s.clearEachFrame); break;
@@ -170,38 +197,22 @@ void HandleOptionKey(unsigned char key) {
   option = option == 2 ? 0 : option + 1;
   static const char* const kNames[] = {"Option 0/2: Flame", "Option 1/2: Cloud",
                                        "Option 2/2: Random Color Cloud"};
-  textOverlay.ShowMessage(kNames[option]);
+  AnnounceText(kNames[option]);
 }
 
 void HandleSpecialKey(int key, int, int) {
   SimSettings& s = simSettings;
+  announcementPending = false;
   switch (key) {
-    case GLUT_KEY_LEFT: Scale(s.mainSpeed, kDecreaseFactor, "Main Speed: %4.2f\n"); break;
-    case GLUT_KEY_RIGHT: Scale(s.mainSpeed, kIncreaseFactor, "Main Speed: %4.2f\n"); break;
-    case GLUT_KEY_UP: Scale(s.arrowY, kIncreaseFactor, "ArrowY: %4.2f\n"); break;
-    case GLUT_KEY_DOWN: Scale(s.arrowY, kDecreaseFactor, "ArrowY: %4.2f\n"); break;
+    case kKeyLeft: Scale(s.mainSpeed, kDecreaseFactor, "Main Speed: %4.2f\n"); break;
+    case kKeyRight: Scale(s.mainSpeed, kIncreaseFactor, "Main Speed: %4.2f\n"); break;
+    case kKeyUp: Scale(s.arrowY, kIncreaseFactor, "ArrowY: %4.2f\n"); break;
+    case kKeyDown: Scale(s.arrowY, kDecreaseFactor, "ArrowY: %4.2f\n"); break;
     default: break;
   }
 }
 
-void ApplyWindowMode() {
-  const bool windowIsFullScreen = glutGet(GLUT_FULL_SCREEN) != 0;
-  if (fullScreen && !windowIsFullScreen) {
-    windowedSizePending = 0;
-    glutFullScreen();
-  } else if (!fullScreen && windowIsFullScreen) {
-    // Leaving full screen makes freeglut restore the size from before it;
-    // asked for in the same pass, 512 x 512 would lose to that restore, so it
-    // is asked for on the next pass.
-    glutLeaveFullScreen();
-    windowedSizePending = 1;
-  } else if (!fullScreen && windowedSizePending) {
-    windowedSizePending = 0;
-    glutReshapeWindow(kWindowedSize, kWindowedSize);
-  }
-}
-
 void HandleMouse(int button, int state, int, int) {
-  if (button != GLUT_LEFT_BUTTON) return;
-  quitRequested = state == GLUT_DOWN ? 1 : 0;
+  if (button != kLeftButton) return;
+  quitRequested = state == kButtonDown ? 1 : 0;
 }

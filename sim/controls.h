@@ -23,11 +23,27 @@ inline constexpr int kTessellationMin = 3;
 inline constexpr int kTessellationMax = 40;
 inline constexpr int kLetterboxTop = 6;
 
+// The special-key and mouse codes as the window toolkit delivers them.
+inline constexpr int kKeyLeft = 100;
+inline constexpr int kKeyUp = 101;
+inline constexpr int kKeyRight = 102;
+inline constexpr int kKeyDown = 103;
+inline constexpr int kLeftButton = 0;
+inline constexpr int kButtonDown = 0;
+
+// The controls change the settings and flags only; the window follows
+// `fullScreen` on the shell's next idle pass, and a control's confirmation
+// waits in TakeAnnouncement for the caller to put on the message line.
 void HandleKey(unsigned char key, int x, int y);
 void HandleSpecialKey(int key, int x, int y);
 void HandleMouse(int button, int state, int x, int y);
 void HandleOptionKey(unsigned char key);
-// Brings the real window in step with `fullScreen`: full screen, or a
-// 512 x 512 window once freeglut has left full screen. The shell calls it on
-// every idle pass of the main loop.
-void ApplyWindowMode();
+
+inline constexpr int kAnnouncementSize = 80;
+// The confirmation of the last control handled, once; nullptr when that
+// control confirms nothing or it has already been taken.
+const char* TakeAnnouncement();
+
+// Forces clearing on, closes the help screen and starts the exit fade, as
+// Escape or a click does.
+void StartExitFade();

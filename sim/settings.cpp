@@ -2,10 +2,8 @@
 
 #include <GL/gl.h>
 
-#include "app/lifecycle.h"
-#include "app/objects.h"
-#include "app/shell.h"
 #include "sim/random.h"
+#include "state/frame.h"
 
 int paused = 0;
 

@@ -26,6 +26,9 @@ class SimSettings {
   float lightRotateSpeed;
 };
 
+// The one settings record, defined with the other long-lived objects in app/.
+extern SimSettings simSettings;
+
 extern int paused;
 
 void ResetSettings();

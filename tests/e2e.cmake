@@ -1,28 +1,28 @@
 # End-to-end tests: the real gravimorph binary in a private Xvfb per test,
-# driven by xdotool and watched through xwd. They need no DISPLAY of their
-# own, so they may run in parallel with everything else.
-add_library(e2e_harness STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/e2e/harness.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/e2e/screen_checks.cpp)
-target_include_directories(e2e_harness PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(e2e_harness PUBLIC GTest::gtest)
-target_compile_definitions(e2e_harness PRIVATE
-  GRAVIMORPH_BINARY="$<TARGET_FILE:gravimorph>"
-  GRAVIMORPH_DATA_DIR="${PROJECT_SOURCE_DIR}/data"
-  GRAVIMORPH_E2E_ARTIFACTS="${CMAKE_CURRENT_BINARY_DIR}/e2e-artifacts")
-# The tests start the program, so building a test must build the program.
-add_dependencies(e2e_harness gravimorph)
-
-# One executable per area; every test case becomes its own CTest test, each
-# with its own X server.
-function(gravimorph_e2e_test name)
-  add_executable(${name} ${ARGN})
-  target_link_libraries(${name} PRIVATE e2e_harness GTest::gtest_main)
-  gtest_discover_tests(${name} TEST_PREFIX "e2e." DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS e2e TIMEOUT 300)
-endfunction()
-
+# driven by xdotool and watched through xwd.
 gravimorph_e2e_test(e2e_harness_test ${CMAKE_CURRENT_LIST_DIR}/e2e/harness_test.cpp)
 gravimorph_e2e_test(e2e_startup_test ${CMAKE_CURRENT_LIST_DIR}/e2e/startup_test.cpp)
 gravimorph_e2e_test(e2e_scene_test ${CMAKE_CURRENT_LIST_DIR}/e2e/scene_test.cpp)
 gravimorph_e2e_test(e2e_controls_test ${CMAKE_CURRENT_LIST_DIR}/e2e/controls_test.cpp)
+# The real binary with damaged image files and a storm of real key presses.
+gravimorph_e2e_test(e2e_bad_files_test ${CMAKE_CURRENT_LIST_DIR}/e2e/bad_files_test.cpp)
+
+# The real xscreensaver daemon runs the installed tree, so the test installs
+# this build into a folder of its own. It reports itself skipped where
+# xscreensaver is missing or cannot be run as an unprivileged user.
+add_executable(e2e_xscreensaver_test ${CMAKE_CURRENT_LIST_DIR}/e2e/xscreensaver_test.cpp)
+target_link_libraries(e2e_xscreensaver_test PRIVATE e2e_harness GTest::gtest_main)
+target_compile_definitions(e2e_xscreensaver_test PRIVATE
+  GRAVIMORPH_CMAKE="${CMAKE_COMMAND}"
+  GRAVIMORPH_BUILD_DIR="${PROJECT_BINARY_DIR}")
+# It bounds how long the daemon takes to end the program, which measures the
+# daemon and the program, not the other tests' load: it runs alone.
+gtest_discover_tests(e2e_xscreensaver_test TEST_PREFIX "e2e." DISCOVERY_TIMEOUT 60
+  PROPERTIES LABELS e2e TIMEOUT 600 RUN_SERIAL TRUE
+             SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+
+# The stand-alone program among other windows: hidden and shown, its window
+# class, -geometry, the single-sampled visual and stop signals during
+# start-up. It counts frames through the X server's RECORD extension.
+gravimorph_e2e_test(e2e_desktop_test ${CMAKE_CURRENT_LIST_DIR}/e2e/desktop_test.cpp)
+target_link_libraries(e2e_desktop_test PRIVATE e2e_x_record X11::X11 OpenGL::GLX)

@@ -9,4 +9,3 @@ gravimorph_gl_test(gl_scene_test
   ${CMAKE_CURRENT_LIST_DIR}/gl_scene/particles_draw_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gl_scene/stars_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gl_scene/random_order_test.cpp)
-target_include_directories(gl_scene_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})

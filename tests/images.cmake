@@ -3,7 +3,7 @@ if(NOT TARGET make_images)
 endif()
 # The five committed pictures and their generator. This test needs neither GL
 # nor the program's code, only the generator and the files in data/.
-add_executable(images_test ${CMAKE_CURRENT_LIST_DIR}/images_test.cpp)
+add_executable(images_test ${CMAKE_CURRENT_LIST_DIR}/images/images_test.cpp)
 target_link_libraries(images_test PRIVATE GTest::gtest GTest::gtest_main)
 target_compile_definitions(images_test PRIVATE
   MAKE_IMAGES_PATH="$<TARGET_FILE:make_images>"

@@ -12,11 +12,3 @@ endforeach()
 
 # The decoder's handling of every length a file can have, without GL.
 gravimorph_unit_test(reliability_bmp_lengths_test ${reliability_dir}/bmp_lengths_test.cpp)
-
-# The real binary with damaged image files and a storm of real key presses;
-# each case gets its own X server through the end-to-end harness, which
-# e2e.cmake must have defined before this fragment is read.
-if(NOT COMMAND gravimorph_e2e_test)
-  message(FATAL_ERROR "reliability.cmake needs gravimorph_e2e_test from e2e.cmake, read before it")
-endif()
-gravimorph_e2e_test(e2e_bad_files_test ${CMAKE_CURRENT_LIST_DIR}/e2e/bad_files_test.cpp)

@@ -15,13 +15,14 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
 # Build tools and libraries, then what the GL and end-to-end tests drive the
-# program with.
+# program with, then what judges the package (devscripts: hardening-check).
 packages=(
   g++ make cmake freeglut3-dev libglu1-mesa-dev googletest libgtest-dev libfreetype-dev
   fonts-dejavu-core libbenchmark-dev clang-14 libclang-rt-14-dev
   xvfb xauth xdotool x11-apps x11-utils imagemagick
-  libx11-dev libxdamage-dev libpng-dev python3 man-db groff-base webp
-  xscreensaver lintian appstream desktop-file-utils dpkg-dev file
+  libx11-dev libxdamage-dev libxtst-dev libpng-dev python3 man-db groff-base webp
+  libwayland-dev libwayland-bin libegl-dev sway grim wtype weston
+  xscreensaver lintian appstream desktop-file-utils dpkg-dev file devscripts
 )
 missing=()
 for package in "${packages[@]}"; do

@@ -6,7 +6,6 @@
 // callbacks, so one script always gives the same pictures. Needs an X server:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" render_frames --out f.png 4500:key:o 7000:shot
 #include <GL/freeglut.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,12 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/glut_shell.h"
 #include "app/lifecycle.h"
-#include "app/shell.h"
 #include "resources/textures.h"
 #include "sim/controls.h"
+#include "state/frame.h"
+#include "state/window.h"
 #include "tools/png_image.h"
+#include "tools/window_size.h"
 
 namespace {
 constexpr int kDefaultWidth = 320;
@@ -33,7 +35,7 @@ constexpr int kEscapeKey = 27;
 // The window must keep the requested size for this many event polls in a row
 // before drawing starts: freeglut's full-screen request may still be on its way.
 constexpr int kSettledPolls = 20;
-constexpr int kResizeTimeoutSeconds = 30;
+constexpr std::chrono::seconds kResizeTimeout{30};
 
 enum class Action { kKey, kSpecialKey, kMouse, kShot };
 
@@ -51,17 +53,19 @@ struct Options {
   double stepMs = kDefaultStepMs;
   std::string dataDir = GRAVIMORPH_DATA_DIR;
   std::string outPattern;
+  int textScale = 1;
   std::vector<ScriptEvent> script;
 };
 
 const char kUsage[] =
     "usage: render_frames [--width W] [--height H] [--step-ms MS] [--data DIR]\n"
-    "                     --out FILE.png EVENT...\n"
+    "                     [--text-scale F] --out FILE.png EVENT...\n"
     "Draws frames at elapsedMs = 0, MS, 2 MS, ... (MS defaults to 1000/60) in a\n"
     "W x H window (default 320 x 240) and writes the frames that the script asks\n"
     "for. Each EVENT is TIME:ACTION, TIME in milliseconds from the start; an input\n"
     "reaches the program just before the first frame at or after its time, a shot\n"
-    "writes that frame. Actions:\n"
+    "writes that frame. --text-scale takes the program's values (1 to 8, auto).\n"
+    "Actions:\n"
     "  key:C[:N]              press the key C (one character, or esc or space) N times\n"
     "  special:left|right|up|down    press an arrow key\n"
     "  mouse:left|middle|right:down|up\n"
@@ -172,6 +176,9 @@ Options ParseOptions(int argc, char** argv) {
       if (*end != '\0' || !(options.stepMs > 0.0)) UsageError("bad --step-ms: " + text);
     } else if (arg == "--data") {
       options.dataDir = value();
+    } else if (arg == "--text-scale") {
+      const std::string text = value();
+      if (!ParseTextScale(text.c_str(), options.textScale)) UsageError("bad --text-scale: " + text);
     } else if (arg == "--out") {
       options.outPattern = value();
     } else if (arg == "--help" || arg == "-h") {
@@ -216,27 +223,13 @@ int shotsLeft = 0;
 
 void DrawNothing() {}
 
-bool WindowHasSize(int width, int height) {
-  return glutGet(GLUT_WINDOW_WIDTH) == width && glutGet(GLUT_WINDOW_HEIGHT) == height &&
-         windowWidth == static_cast<unsigned>(width) &&
-         windowHeight == static_cast<unsigned>(height);
-}
-
 // Init went full screen; the pictures want exactly the requested size, as
 // both the X server and the reshape callback see it.
-void BringWindowToSize(int width, int height) {
-  glutReshapeWindow(width, height);
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(kResizeTimeoutSeconds);
-  for (int settled = 0; settled < kSettledPolls;) {
-    glutMainLoopEvent();
-    settled = WindowHasSize(width, height) ? settled + 1 : 0;
-    if (std::chrono::steady_clock::now() > deadline) {
-      Fail("the window stays " + std::to_string(glutGet(GLUT_WINDOW_WIDTH)) + " x " +
-           std::to_string(glutGet(GLUT_WINDOW_HEIGHT)) + " instead of " + std::to_string(width) +
-           " x " + std::to_string(height));
-    }
-    usleep(1000);
+void RequireWindowSize(int width, int height) {
+  if (!BringWindowToSize(width, height, kSettledPolls, kResizeTimeout)) {
+    Fail("the window stays " + std::to_string(glutGet(GLUT_WINDOW_WIDTH)) + " x " +
+         std::to_string(glutGet(GLUT_WINDOW_HEIGHT)) + " instead of " + std::to_string(width) +
+         " x " + std::to_string(height));
   }
 }
 
@@ -252,10 +245,10 @@ void Apply(const ScriptEvent& event) {
   switch (event.action) {
     case Action::kKey:
       for (int i = 0; i < event.repeat; ++i) {
-        HandleKey(static_cast<unsigned char>(event.code), 0, 0);
+        KeyCallback(static_cast<unsigned char>(event.code), 0, 0);
       }
       break;
-    case Action::kSpecialKey: HandleSpecialKey(event.code, 0, 0); break;
+    case Action::kSpecialKey: SpecialKeyCallback(event.code, 0, 0); break;
     case Action::kMouse: HandleMouse(event.code, event.state, 0, 0); break;
     case Action::kShot: break;
   }
@@ -349,6 +342,7 @@ void PrintRenderer(const Options& options, long frames) {
 int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
   imageFolder = options.dataDir;
+  textScaleChoice = options.textScale;
   std::atexit(ReportEndBeforeLastShot);
 
   // The program's own window code, display mode and fallback included; GLUT
@@ -356,6 +350,7 @@ int main(int argc, char** argv) {
   windowWidth = static_cast<unsigned>(options.width);
   windowHeight = static_cast<unsigned>(options.height);
   char* glutArgv[] = {argv[0], nullptr};
+  windowShell = &glutWindowShell;
   InitWindow(1, glutArgv);
   RegisterShellCallbacks();
   // Frames are drawn below on the script's clock, never by the event loop.
@@ -364,7 +359,7 @@ int main(int argc, char** argv) {
   elapsedMs = 0;
   if (!Init()) Fail("Init failed");
   RequireAllImages(options.dataDir);
-  BringWindowToSize(options.width, options.height);
+  RequireWindowSize(options.width, options.height);
   const long frames = RunScript(options);
   PrintRenderer(options, frames);
   Shutdown();

@@ -33,12 +33,14 @@
 #include <vector>
 
 #include "app/lifecycle.h"
-#include "app/objects.h"
-#include "app/shell.h"
+#include "overlay/text.h"
+#include "scene/particles.h"
 #include "sim/controls.h"
 #include "sim/oscillators.h"
 #include "sim/settings.h"
-#include "support/gl_window.h"
+#include "state/frame.h"
+#include "tests/support/gl_window.h"
+#include "tests/support/program_state.h"
 
 extern "C" {
 void* __libc_malloc(size_t size);
@@ -419,19 +421,13 @@ class SteadyFrames : public testing::TestWithParam<FrameCase> {
   void SetUp() override {
     StartProgramOnce();
     const FrameCase& c = GetParam();
-    elapsedMs = c.startMs;
-    ResetSettings();
+    ResetRunState(c.startMs);
     InitOscillators(OSCILLATOR_COUNT);
-    timeSec = 0.0f;
+    // A run that has been going steadily up to the case's start.
     prevTimeSec = c.startMs * 0.001;
-    frameDt = 0.0f;
-    frameCount = 0;
-    framesPerSecond = 30;
     nextFpsTime = c.startMs * 0.001 + 1.0;
     helpVisible = c.helpVisible;
-    quitRequested = 0;
     paused = c.paused;
-    for (Particle& p : particleSystem.pool) p.active = 0;
     simSettings.tessellation = c.tessellation;
     simSettings.clearEachFrame = c.clearEachFrame;
     simSettings.universeOn = c.universeOn;

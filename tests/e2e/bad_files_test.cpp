@@ -1,6 +1,8 @@
 // The real program with damaged image files and with a storm of real key
-// presses: it starts, keeps drawing, prints nothing and ends with code 0 on
-// Escape.
+// presses: it starts, keeps drawing, names a damaged file in one line on
+// standard error (and prints nothing else) and ends with code 0 on Escape.
+#include <sys/stat.h>
+
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -13,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/harness.h"
+#include "tests/support/harness.h"
 
 namespace e2e {
 namespace {
@@ -43,6 +45,9 @@ void WriteAll(const fs::path& path, const std::vector<char>& bytes) {
 struct Damage {
   const char* name;
   void (*apply)(const fs::path& file, const std::vector<char>& good);
+  // Whether the program names the file on standard error: every damage but
+  // trailing bytes after a complete image.
+  bool reported = true;
 };
 
 void Prefix(const fs::path& file, const std::vector<char>& good, std::size_t length) {
@@ -67,10 +72,29 @@ const Damage kDamages[] = {
        std::vector<char> bytes;
        for (int i = 0; i < 10; ++i) bytes.insert(bytes.end(), g.begin(), g.end());
        WriteAll(f, bytes);
-     }},
+     },
+     false},
     {"a folder in its place",
      [](const fs::path& f, const std::vector<char>&) { fs::create_directory(f); }},
+    // Opening a FIFO for reading waits for a writer, for ever.
+    {"a FIFO in its place",
+     [](const fs::path& f, const std::vector<char>&) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); }},
 };
+
+// One line naming the file and the folder it was looked for in, or nothing.
+::testing::AssertionResult ReportedAsExpected(const std::string& err, const char* file,
+                                              const fs::path& folder, bool reported) {
+  if (!reported) {
+    if (err.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "nothing expected on standard error, got: " << err;
+  }
+  const std::string start =
+      std::string("gravimorph: the image ") + file + " in " + fs::canonical(folder).string() + " ";
+  if (err.rfind(start, 0) == 0 && err.find('\n') == err.size() - 1) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "want one line starting '" << start << "', got: " << err;
+}
 
 // A working directory with the four other pictures intact and one damaged.
 fs::path MakeWorkingDirectory(const fs::path& root, const char* damagedFile, const Damage& damage) {
@@ -95,8 +119,8 @@ std::string Slug(std::string text) {
 
 class BadFilesTest : public ::testing::TestWithParam<const char*> {};
 
-// One X server serves the seven runs of one file, one after the other.
-TEST_P(BadFilesTest, EveryKindOfDamageStartsDrawsQuietlyAndEndsOnEscape) {
+// One X server serves the runs of one file, one after the other.
+TEST_P(BadFilesTest, EveryKindOfDamageStartsDrawsSaysSoOnceAndEndsOnEscape) {
   const char* file = GetParam();
   const fs::path artifacts = ArtifactDirForCurrentTest();
   XServer server(kScreenWidth, kScreenHeight, artifacts);
@@ -122,10 +146,10 @@ TEST_P(BadFilesTest, EveryKindOfDamageStartsDrawsQuietlyAndEndsOnEscape) {
     const std::optional<int> code = app.Process().WaitForExit(kTimeout);
     EXPECT_EQ(code, std::optional<int>(0)) << "Escape should end the program with code 0";
     EXPECT_EQ(app.Stdout(), "");
-    EXPECT_EQ(app.Stderr(), "");
-    if (code == std::optional<int>(0) && app.Stdout().empty() && app.Stderr().empty()) {
-      survived += 1;
-    }
+    const ::testing::AssertionResult report =
+        ReportedAsExpected(app.Stderr(), file, workDir, damage.reported);
+    EXPECT_TRUE(report);
+    if (code == std::optional<int>(0) && app.Stdout().empty() && report) survived += 1;
   }
   printf("%s: %d of %zu damaged variants ran and ended cleanly\n", file, survived,
          std::size(kDamages));

@@ -3,8 +3,8 @@
 // switch between full screen and a window, and the held left button.
 #include <algorithm>
 
-#include "e2e/harness.h"
-#include "e2e/screen_checks.h"
+#include "tests/support/harness.h"
+#include "tests/support/screen_checks.h"
 
 namespace e2e {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/harness.h"
+#include "tests/support/harness.h"
 
 namespace e2e {
 namespace {

@@ -3,16 +3,14 @@
 #include <ostream>
 #include <unordered_set>
 
-#include "e2e/harness.h"
-#include "e2e/screen_checks.h"
+#include "tests/support/harness.h"
+#include "tests/support/screen_checks.h"
 
 namespace e2e {
 namespace {
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
-constexpr int kDark = 24;
-constexpr int kLit = 60;
 constexpr int kCoreLeastPixels = 30;
 // The first seconds' title and the message line lie in this corner.
 constexpr Box kTextCorner{0, 0, 480, 230};
@@ -42,11 +40,11 @@ SceneReport Look(const Image& shot) {
                  CountIsolatedPoints(shot, {0, 0, 480, 230}, 90, 40, 3);
   // The funnel: a large lit area of many colours, from its textures and its
   // translucent bands.
-  report.lit = FindPixels(shot, {0, 0, kWidth, kHeight}, [](std::uint32_t rgb) { return Brightest(rgb) >= kLit; });
+  report.lit = FindPixels(shot, {0, 0, kWidth, kHeight}, IsLit);
   std::unordered_set<std::uint32_t> colours;
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
-      if (Brightest(shot.Pixel(x, y)) >= kLit) colours.insert(shot.Pixel(x, y));
+      if (IsLit(shot.Pixel(x, y))) colours.insert(shot.Pixel(x, y));
     }
   }
   report.litColours = colours.size();

@@ -1,9 +1,12 @@
 // The program as a user starts and ends it: one full-screen window, nothing
 // printed, and Escape fading the picture out before a clean exit.
 #include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
 
-#include "e2e/harness.h"
-#include "e2e/screen_checks.h"
+#include "tests/support/harness.h"
+#include "tests/support/screen_checks.h"
 
 namespace e2e {
 namespace {
@@ -67,6 +70,39 @@ TEST_F(StartupTest, OpensOneQuietFullScreenWindowAndEscapeFadesOutToExitCodeZero
   EXPECT_EQ(App().Stdout(), "");
   EXPECT_EQ(App().Stderr(), "");
 }
+
+// Without a display to draw on the program ends at once with status 1, as
+// the README and the man page say, stand-alone (freeglut's own message) and
+// in host mode alike, and draws nothing.
+struct NoDisplayCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* says;
+};
+
+void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
+
+class NoDisplayTest : public ::testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(NoDisplayTest, EndsWithStatusOneAndOneMessage) {
+  const NoDisplayCase& c = GetParam();
+  std::vector<std::string> argv = {"env", "-u", "DISPLAY", GravimorphBinary().string()};
+  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+  const CommandResult result = RunCommand(argv, "", Seconds(60));
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+  EXPECT_EQ(result.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, NoDisplayTest,
+    ::testing::Values(NoDisplayCase{"StandAlone", {}, "failed to open display"},
+                      NoDisplayCase{"Windowed", {"--window"}, "failed to open display"},
+                      // A display that no server answers on.
+                      NoDisplayCase{"StandAloneNamed", {"-display", ":32000"}, "failed to open display"},
+                      NoDisplayCase{"Host", {"--root"}, "gravimorph: "}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e

@@ -4,7 +4,6 @@
 // program promptly. xscreensaver refuses to run as root, so a root test
 // runs it as an unprivileged user of its own.
 #include <fcntl.h>
-#include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -17,8 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "e2e/harness.h"
-#include "e2e/screen_checks.h"
+#include "tests/support/harness.h"
+#include "tests/support/screen_checks.h"
+#include "tests/support/test_user.h"
 
 namespace e2e {
 namespace {
@@ -29,66 +29,23 @@ constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
 constexpr Seconds kTimeout{60};
 constexpr Seconds kInstallTimeout{300};
+// How long Gravimorph may take to end once the process that started it,
+// xscreensaver-gfx, has signalled it and gone.
 constexpr Seconds kDeactivateBound{2};
-constexpr int kLit = 60;
+// xscreensaver-gfx's own wait: its SIGTERM handler does not wake its event
+// loop, which acts on the signal only when it next wakes for an X event or a
+// timer; within 5 s of starting a program the next may be its 5-second
+// timer (seen in strace: the signal handled, then poll() resumed with what
+// was left of 5 s, the program signalled as it ran out, in 3 of 40 runs).
+constexpr Seconds kSaverOwnDelay{5};
 constexpr int kLeastShades = 500;
-constexpr const char* kSaverUser = "gravimorph-e2e";
 // The saver's own programs must be found, and nothing of root's.
 constexpr const char* kPlainPath = "PATH=/usr/local/bin:/usr/bin:/bin";
 
-struct SaverUser {
-  uid_t uid = 0;
-  gid_t gid = 0;
-  // What runs a command as that user; empty when that is the test's own.
-  std::vector<std::string> runAs;
-};
-
-bool OnPath(const std::string& program) {
-  return RunCommand({"sh", "-c", "command -v " + program}, "", kTimeout).exitCode == 0;
-}
-
-std::optional<SaverUser> LookUpUser(const char* name) {
-  const passwd* entry = getpwnam(name);
-  if (!entry) return std::nullopt;
-  SaverUser user;
-  user.uid = entry->pw_uid;
-  user.gid = entry->pw_gid;
-  user.runAs = {"setpriv", "--reuid=" + std::to_string(user.uid), "--regid=" + std::to_string(user.gid),
-                "--clear-groups", "--"};
-  return user;
-}
-
-// The test's own user, or as root a system user made for the test (kept
-// for the next run: making it again would only fail).
-std::optional<SaverUser> FindSaverUser(std::string& whyNot) {
-  if (geteuid() != 0) {
-    SaverUser self;
-    self.uid = geteuid();
-    self.gid = getegid();
-    return self;
-  }
-  if (!OnPath("setpriv")) {
-    whyNot = "running as root without setpriv to become an unprivileged user";
-    return std::nullopt;
-  }
-  if (auto user = LookUpUser(kSaverUser)) return user;
-  const CommandResult made = RunCommand({"useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent",
-                                         "--shell", "/usr/sbin/nologin", kSaverUser},
-                                        "", kTimeout);
-  // Another run may have made it meanwhile, so look again whatever useradd said.
-  if (auto user = LookUpUser(kSaverUser)) return user;
-  whyNot = std::string("running as root and cannot make the user ") + kSaverUser + ": " + made.err;
-  return std::nullopt;
-}
-
-std::vector<std::string> AsUser(const SaverUser& user, std::vector<std::string> command) {
-  command.insert(command.begin(), user.runAs.begin(), user.runAs.end());
-  return command;
-}
-
 // The settings that ~/.xscreensaver holds: only Gravimorph, chosen as the
 // one program to run, started at once without fading or locking; no splash
-// and no idle timeout of its own to interfere.
+// and no idle timeout of its own to interfere. The fixed seed gives the
+// start the scene checks were made for, instead of host mode's random one.
 std::string SaverSettings(const fs::path& launcher) {
   return "mode:\t\tone\n"
          "selected:\t0\n"
@@ -100,7 +57,7 @@ std::string SaverSettings(const fs::path& launcher) {
          "splash:\t\tFalse\n"
          "dpmsEnabled:\tFalse\n"
          "programs:\t\t\t\t\t\t\\\n"
-         "  GL: " + launcher.string() + " --root \\n\\\n"
+         "  GL: " + launcher.string() + " --root --seed 0 \\n\\\n"
          "\n";
 }
 
@@ -131,6 +88,17 @@ bool HasEnded(pid_t pid) {
   return afterName == std::string::npos || stat.compare(afterName + 2, 1, "Z") == 0;
 }
 
+pid_t ParentOf(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const auto afterName = stat.rfind(')');
+  if (afterName == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(afterName + 1));
+  std::string state;
+  pid_t parent = -1;
+  fields >> state >> parent;
+  return parent;
+}
+
 // NAME's value in a process's environment, which xscreensaver set up.
 std::string EnvironmentValue(pid_t pid, const std::string& name) {
   std::istringstream entries(ReadFile("/proc/" + std::to_string(pid) + "/environ"));
@@ -147,19 +115,15 @@ class XscreensaverTest : public ::testing::Test {
       if (!OnPath(program)) GTEST_SKIP() << program << " is not installed (Debian package xscreensaver)";
     }
     std::string whyNot;
-    user_ = FindSaverUser(whyNot);
+    user_ = FindUnprivilegedUser(whyNot);
     if (!user_) GTEST_SKIP() << "cannot run xscreensaver as an unprivileged user: " << whyNot;
 
     artifacts_ = ArtifactDirForCurrentTest();
     // A folder that the saver's user can read, with a home of its own.
-    std::string pattern = (fs::temp_directory_path() / "gravimorph-xscreensaver.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    work_ = pattern;
-    fs::permissions(work_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec);
+    work_ = MakeReadableTempFolder("gravimorph-xscreensaver");
+    ASSERT_FALSE(work_.empty());
     home_ = work_ / "home";
-    fs::create_directory(home_);
-    ASSERT_EQ(chown(home_.c_str(), user_->uid, user_->gid), 0);
+    ASSERT_TRUE(MakeFolderOwnedBy(*user_, home_));
   }
 
   void TearDown() override {
@@ -210,7 +174,7 @@ class XscreensaverTest : public ::testing::Test {
 
   std::string SaverLog() const { return "\nxscreensaver's log:\n" + ReadFile(artifacts_ / "xscreensaver.log"); }
 
-  std::optional<SaverUser> user_;
+  std::optional<TestUser> user_;
   fs::path artifacts_;
   fs::path work_;
   fs::path home_;
@@ -236,6 +200,7 @@ TEST_F(XscreensaverTest, ActivateShowsTheSceneAndDeactivateEndsTheProgram) {
       << "xscreensaver did not start Gravimorph" << SaverLog();
   ASSERT_EQ(running.size(), 1u);
   const pid_t gravimorph = running.front();
+  const pid_t saverProcess = ParentOf(gravimorph);
   const std::string saverWindow = EnvironmentValue(gravimorph, "XSCREENSAVER_WINDOW");
   EXPECT_NE(saverWindow, "") << "xscreensaver names its window to the program";
   std::cout << "xscreensaver started " << program_ << " as process " << gravimorph
@@ -243,15 +208,14 @@ TEST_F(XscreensaverTest, ActivateShowsTheSceneAndDeactivateEndsTheProgram) {
 
   // The screen shows the scene: a large lit funnel of many shades.
   const Box screen{0, 0, kScreenWidth, kScreenHeight};
-  const auto isLit = [](std::uint32_t rgb) { return Brightest(rgb) >= kLit; };
   Image shot;
   PixelSet lit;
   std::size_t shades = 0;
   const bool seen = WaitUntil(
       [&] {
         shot = server_->Screenshot();
-        lit = FindPixels(shot, screen, isLit);
-        shades = CountShades(shot, screen, isLit);
+        lit = FindPixels(shot, screen, IsLit);
+        shades = CountShades(shot, screen, IsLit);
         return lit.count >= kScreenWidth * kScreenHeight / 12 && shades >= static_cast<std::size_t>(kLeastShades);
       },
       kTimeout, Seconds(0.25));
@@ -262,11 +226,26 @@ TEST_F(XscreensaverTest, ActivateShowsTheSceneAndDeactivateEndsTheProgram) {
   const auto start = Clock::now();
   const CommandResult deactivated = SaverCommand("-deactivate");
   EXPECT_EQ(deactivated.exitCode, 0) << deactivated.err << SaverLog();
-  EXPECT_TRUE(WaitUntil([&] { return HasEnded(gravimorph); }, kTimeout)) << SaverLog();
-  const Seconds took = Clock::now() - start;
-  std::cout << "Gravimorph ended " << took.count() << " s after xscreensaver-command -deactivate\n";
+  std::optional<Clock::time_point> saverEnded;
+  std::optional<Clock::time_point> programEnded;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const auto now = Clock::now();
+        if (!saverEnded && HasEnded(saverProcess)) saverEnded = now;
+        if (!programEnded && HasEnded(gravimorph)) programEnded = now;
+        return saverEnded && programEnded;
+      },
+      kTimeout, std::chrono::milliseconds(10)))
+      << SaverLog();
+  if (!saverEnded || !programEnded) return;
+  const Seconds took = *programEnded - start;
+  const Seconds afterSaver = *programEnded - *saverEnded;
+  std::cout << "Gravimorph ended " << took.count() << " s after xscreensaver-command -deactivate, "
+            << afterSaver.count() << " s after its saver process " << saverProcess << "\n";
   RecordProperty("seconds_to_end", std::to_string(took.count()));
-  EXPECT_LE(took.count(), kDeactivateBound.count()) << SaverLog();
+  RecordProperty("seconds_after_saver_process", std::to_string(afterSaver.count()));
+  EXPECT_LE(afterSaver.count(), kDeactivateBound.count()) << SaverLog();
+  EXPECT_LE(took.count(), (kSaverOwnDelay + kDeactivateBound).count()) << SaverLog();
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "gl_scene/capture.h"
+#include "tests/gl_scene/capture.h"
 
 #include <gtest/gtest.h>
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/lifecycle.h"
-#include "app/objects.h"
-#include "gl_scene/capture.h"
-#include "gl_scene/scene_fixture.h"
+#include "scene/particles.h"
 #include "scene/vortex.h"
 #include "sim/oscillators.h"
+#include "sim/settings.h"
+#include "tests/gl_scene/capture.h"
+#include "tests/gl_scene/scene_fixture.h"
 
 namespace scene_test {
 namespace {

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "app/lifecycle.h"
-#include "app/objects.h"
-#include "gl_scene/capture.h"
-#include "gl_scene/scene_fixture.h"
-#include "resources/textures.h"
+#include "scene/particles.h"
 #include "scene/vortex.h"
 #include "sim/oscillators.h"
 #include "sim/random.h"
-#include "support/gl_state.h"
+#include "sim/settings.h"
+#include "state/frame.h"
+#include "tests/gl_scene/capture.h"
+#include "tests/gl_scene/scene_fixture.h"
+#include "tests/support/gl_state.h"
 
 namespace scene_test {
 namespace {

@@ -7,14 +7,15 @@
 #include <string>
 
 #include "app/lifecycle.h"
-#include "app/objects.h"
-#include "app/shell.h"
-#include "gl_scene/capture.h"
-#include "gl_scene/scene_fixture.h"
+#include "overlay/text.h"
+#include "scene/particles.h"
 #include "scene/stars.h"
 #include "scene/vortex.h"
-#include "sim/oscillators.h"
 #include "sim/random.h"
+#include "sim/settings.h"
+#include "state/frame.h"
+#include "tests/gl_scene/capture.h"
+#include "tests/gl_scene/scene_fixture.h"
 
 namespace scene_test {
 namespace {

@@ -1,18 +1,15 @@
-#include "gl_scene/scene_fixture.h"
+#include "tests/gl_scene/scene_fixture.h"
 
 #include <cmath>
 
-#include "app/lifecycle.h"
-#include "app/objects.h"
-#include "app/shell.h"
+#include "overlay/text.h"
 #include "resources/textures.h"
+#include "scene/particles.h"
+#include "scene/stars.h"
 #include "scene/view.h"
-#include "scene/vortex.h"
-#include "sim/controls.h"
 #include "sim/oscillators.h"
-#include "sim/random.h"
-#include "sim/settings.h"
-#include "support/frame_state.h"
+#include "tests/support/gl_state.h"
+#include "tests/support/program_state.h"
 
 #ifndef GL_MULTISAMPLE
 #define GL_MULTISAMPLE 0x809D
@@ -22,12 +19,6 @@ namespace scene_test {
 
 GLuint SceneTest::slotTexture[5] = {0, 0, 0, 0, 0};
 GLuint SceneTest::blackTexture = 0;
-
-uint32_t StateAfter(uint32_t seed, int draws) {
-  ReferenceRandom r(seed);
-  r.Skip(draws);
-  return r.State();
-}
 
 double PhaseForUnit(double unit, double rate) {
   return std::asin(unit * 2.0 - 1.0) / rate;
@@ -51,16 +42,9 @@ void SceneTest::MakeTextures() {
 
 void SceneTest::SetUp() {
   MakeTextures();
-  while (glGetError() != GL_NO_ERROR) {
-  }
+  DrainGlErrors();
 
-  elapsedMs = 0;
-  ResetSettings();
-  ResetFrameTimers();
-  paused = 0;
-  helpVisible = 0;
-  quitRequested = 0;
-  funnelTexScroll = 0.0f;
+  ResetRunState();
   cameraAngleX = cameraAngleY = cameraAngleZ = 0.0;
   for (int i = 0; i < OSCILLATOR_CAPACITY; ++i) {
     phase[i] = velocity[i] = targetVelocity[i] = 0.0;
@@ -100,14 +84,7 @@ void SceneTest::SetUp() {
   glPointSize(1.0f);
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
   glBindTexture(GL_TEXTURE_2D, 0);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glViewport(0, 0, 640, 480);
-  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-  glClearDepth(1.0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  ClearToIdentityView(640, 480);
 }
 
 void SceneTest::TearDown() {

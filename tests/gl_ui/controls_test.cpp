@@ -13,15 +13,19 @@
 #include <thread>
 #include <vector>
 
+#include "app/command_line.h"
+#include "app/glut_shell.h"
 #include "app/lifecycle.h"
-#include "app/objects.h"
-#include "app/shell.h"
-#include "gl_ui/ui_support.h"
+#include "overlay/text.h"
+#include "scene/particles.h"
 #include "sim/controls.h"
 #include "sim/oscillators.h"
 #include "sim/random.h"
 #include "sim/settings.h"
-#include "support/settings_defaults.h"
+#include "state/frame.h"
+#include "tests/gl_ui/ui_support.h"
+#include "tests/support/gl_window.h"
+#include "tests/support/settings_defaults.h"
 
 namespace {
 
@@ -47,7 +51,7 @@ class ControlsTest : public UiTest {
 struct KeyRow {
   const char* name;
   int code;
-  bool special;      // an arrow key, sent through HandleSpecialKey
+  bool special;      // an arrow key, sent through SpecialKeyCallback
   void (*arrange)(); // state before the press, on top of the defaults
   double (*read)();  // the field the key changes
   double expected;
@@ -60,9 +64,9 @@ SimSettings& S() { return simSettings; }
 
 void Press(int code, bool special) {
   if (special) {
-    HandleSpecialKey(code, 0, 0);
+    SpecialKeyCallback(code, 0, 0);
   } else {
-    HandleKey(static_cast<unsigned char>(code), 0, 0);
+    KeyCallback(static_cast<unsigned char>(code), 0, 0);
   }
 }
 
@@ -299,7 +303,7 @@ TEST_F(ControlsTest, KeysWithoutARowChangeNothing) {
     if (std::find(kHandledCodes.begin(), kHandledCodes.end(), code) != kHandledCodes.end()) {
       continue;
     }
-    HandleKey(static_cast<unsigned char>(code), 0, 0);
+    KeyCallback(static_cast<unsigned char>(code), 0, 0);
     EXPECT_TRUE(Take() == before) << "key code " << code;
     ++tried;
   }
@@ -310,7 +314,7 @@ TEST_F(ControlsTest, SpecialKeysOtherThanTheArrowsChangeNothing) {
   const Snapshot before = Take();
   for (int code = 0; code < 256; ++code) {
     if (code >= GLUT_KEY_LEFT && code <= GLUT_KEY_DOWN) continue;
-    HandleSpecialKey(code, 0, 0);
+    SpecialKeyCallback(code, 0, 0);
     // 79 and 111 are the option key's codes: special keys never reach it.
     EXPECT_TRUE(Take() == before) << "special key code " << code;
   }
@@ -329,7 +333,7 @@ TEST_F(ControlsTest, OptionKeyActsOnlyOnItsTwoCodes) {
     HandleOptionKey(press % 2 == 0 ? 'o' : 'O');
     const int option = press % 3;  // from the default 2 the first press selects 0
     EXPECT_EQ(simSettings.textureOption, option);
-    EXPECT_STREQ(textOverlay.messageText, expected[option]);
+    EXPECT_STREQ(TakeAnnouncement(), expected[option]);
   }
 }
 
@@ -338,22 +342,22 @@ TEST_F(ControlsTest, OptionKeyActsOnlyOnItsTwoCodes) {
 TEST_F(ControlsTest, TwelveLetterboxPressesMakeOneCycle) {
   const int expected[] = {1, 2, 3, 4, 5, 6, 5, 4, 3, 2, 1, 0, 1};
   for (size_t i = 0; i < std::size(expected); ++i) {
-    HandleKey(i % 2 == 0 ? 'l' : 'L', 0, 0);
+    KeyCallback(i % 2 == 0 ? 'l' : 'L', 0, 0);
     EXPECT_EQ(simSettings.letterbox, expected[i]) << "press " << i + 1;
     EXPECT_EQ(textOverlay.messageText, "Letterbox: " + std::to_string(expected[i]));
   }
 }
 
 TEST_F(ControlsTest, ResetOnTheWayDownStartsTheLetterboxUpwardsAgain) {
-  for (int i = 0; i < 9; ++i) HandleKey('l', 0, 0);
+  for (int i = 0; i < 9; ++i) KeyCallback('l', 0, 0);
   ASSERT_EQ(simSettings.letterbox, 3);
   const int phaseOnTheWayDown = letterboxPhase;
-  HandleKey('r', 0, 0);
+  KeyCallback('r', 0, 0);
   EXPECT_EQ(simSettings.letterbox, 0);
   EXPECT_EQ(letterboxPhase, phaseOnTheWayDown) << "a reset leaves the phase";
-  HandleKey('l', 0, 0);
+  KeyCallback('l', 0, 0);
   EXPECT_EQ(simSettings.letterbox, 1);
-  HandleKey('l', 0, 0);
+  KeyCallback('l', 0, 0);
   EXPECT_EQ(simSettings.letterbox, 2);
   EXPECT_STREQ(textOverlay.messageText, "Letterbox: 2");
 }
@@ -364,19 +368,7 @@ class ResetKeyTest : public ControlsTest, public testing::WithParamInterface<cha
 
 TEST_P(ResetKeyTest, RestoresDefaultsReseedsAndKeepsTheFlags) {
   SimSettings& s = simSettings;
-  s.fieldOfView = 50;
-  s.letterbox = 4;
-  s.tessellation = 7;
-  s.universeOn = 0;
-  s.clearEachFrame = 0;
-  s.spotlightsOn = 1;
-  s.texturesOn = 0;
-  s.polygonMode = 2;
-  s.textureOption = 0;
-  s.fpsClockOn = 1;
-  s.universeRotateSpeed = s.universeMoveSpeed = s.objectSize = 3.0f;
-  s.mainSpeed = s.arrowY = s.lightRotateSpeed = 0.2f;
-  s.cameraZ = -2.0f;
+  ScrambleSettings(s);
   paused = 1;
   fadeLevel = 0.5f;
   helpVisible = 1;
@@ -394,7 +386,7 @@ TEST_P(ResetKeyTest, RestoresDefaultsReseedsAndKeepsTheFlags) {
   for (int i = 1; i < OSCILLATOR_COUNT; ++i) phase[i] = -1.0;
   SeedRandom(99);
 
-  HandleKey(static_cast<unsigned char>(GetParam()), 0, 0);
+  KeyCallback(static_cast<unsigned char>(GetParam()), 0, 0);
 
   ExpectDefaultSettings(s);
   EXPECT_EQ(paused, 0);
@@ -461,7 +453,7 @@ TEST_P(HelpClearTest, ClosingHelpWithTrailsOnClearsTheNextTwoFrames) {
   helpVisible = c.helpBefore;
   PaintMarker();
 
-  HandleKey(static_cast<unsigned char>(c.key), 0, 0);
+  KeyCallback(static_cast<unsigned char>(c.key), 0, 0);
 
   EXPECT_EQ(helpVisible, !c.helpBefore);
   EXPECT_FALSE(MarkerCleared()) << "the key itself clears nothing";
@@ -504,10 +496,10 @@ TEST_F(ControlsTest, FullScreenKeyGivesA512WindowAndThenFullScreenAgain) {
   ASSERT_EQ(fullScreen, 1);
   glutFullScreen();  // the state Init leaves: flag and window agree
   ASSERT_TRUE(RunLoopUntilWindowSize(screenWidth, screenHeight));
-  HandleKey('f', 0, 0);
+  KeyCallback('f', 0, 0);
   EXPECT_EQ(fullScreen, 0);
   EXPECT_TRUE(RunLoopUntilWindowSize(512, 512));
-  HandleKey('F', 0, 0);
+  KeyCallback('F', 0, 0);
   EXPECT_EQ(fullScreen, 1);
   EXPECT_TRUE(RunLoopUntilWindowSize(screenWidth, screenHeight));
   EXPECT_STREQ(textOverlay.messageText, kUntouched);
@@ -520,8 +512,8 @@ TEST_F(ControlsTest, TwoFullScreenPressesInOnePassEndInFullScreen) {
   const int screenHeight = glutGet(GLUT_SCREEN_HEIGHT);
   glutFullScreen();
   ASSERT_TRUE(RunLoopUntilWindowSize(screenWidth, screenHeight));
-  HandleKey('f', 0, 0);
-  HandleKey('f', 0, 0);
+  KeyCallback('f', 0, 0);
+  KeyCallback('f', 0, 0);
   EXPECT_EQ(fullScreen, 1);
   for (int pass = 0; pass < 20; ++pass) {
     glutMainLoopEvent();
@@ -596,6 +588,51 @@ TEST_F(ControlsTest, HoldingTheButtonKeepsTheFadeAtItsStartUntilRelease) {
     EXPECT_FLOAT_EQ(fadeLevel, previous - frameDt * 0.5f) << "frame after release " << frame;
     previous = fadeLevel;
   }
+}
+
+// ---------------------------------------------------------------- clears over trails
+
+// Past the title, no stars and a tiny funnel keep the marker's corner empty.
+void KeepTheCornerEmpty() {
+  EnsureWindowSize(640, 480);
+  elapsedMs = 7000;
+  simSettings.universeOn = 0;
+  simSettings.objectSize = 0.01f;
+}
+
+// Draws a frame over the marker and tells whether it started by clearing.
+bool NextFrameClears() {
+  PaintMarker();
+  elapsedMs += 16;
+  DrawFrame();
+  return MarkerCleared();
+}
+
+TEST_F(ControlsTest, ReopeningTheHelpBeforeBothClearsHaveRunCancelsTheRest) {
+  KeepTheCornerEmpty();
+  simSettings.clearEachFrame = 0;
+  helpVisible = 1;
+  KeyCallback('?', 0, 0);
+  EXPECT_TRUE(NextFrameClears()) << "the first clear after closing the help";
+  KeyCallback('?', 0, 0);
+  EXPECT_EQ(helpVisible, 1);
+  // The help screen would cover the marker; what counts is what it left owed.
+  helpVisible = 0;
+  EXPECT_FALSE(NextFrameClears()) << "the second clear should be cancelled";
+  EXPECT_FALSE(NextFrameClears());
+}
+
+TEST_F(ControlsTest, TrailsFromTheStartClearTheFirstTwoFrames) {
+  KeepTheCornerEmpty();
+  const char* argv[] = {"gravimorph", "--trails"};
+  CommandLine commandLine;
+  std::string error;
+  ASSERT_TRUE(ParseCommandLine(2, argv, commandLine, error)) << error;
+  ApplyStartOptions(commandLine);
+  ASSERT_EQ(simSettings.clearEachFrame, 0);
+  EXPECT_TRUE(NextFrameClears()) << "frame 1";
+  EXPECT_TRUE(NextFrameClears()) << "frame 2";
+  EXPECT_FALSE(NextFrameClears()) << "frame 3: the trails begin";
 }
 
 }  // namespace

@@ -11,16 +11,19 @@
 #include <vector>
 
 #include "app/lifecycle.h"
-#include "app/objects.h"
-#include "app/shell.h"
-#include "gl_ui/ui_support.h"
+#include "overlay/text.h"
 #include "resources/textures.h"
+#include "scene/particles.h"
 #include "scene/stars.h"
 #include "scene/vortex.h"
 #include "sim/controls.h"
 #include "sim/oscillators.h"
 #include "sim/random.h"
-#include "support/gl_state.h"
+#include "sim/settings.h"
+#include "state/frame.h"
+#include "tests/gl_ui/ui_support.h"
+#include "tests/support/gl_state.h"
+#include "tests/support/gl_window.h"
 
 namespace {
 
@@ -336,11 +339,11 @@ TEST_F(FrameTest, FadeRunsOutOnTheThirtySixthFrameOfFiftyMilliseconds) {
 }
 
 TEST_F(FrameTest, AResetDuringTheFadeKeepsTheProgramRunning) {
-  HandleKey(27, 0, 0);
+  KeyCallback(27, 0, 0);
   frameDt = 0.05f;
   EXPECT_FALSE(AdvanceExitFade());
   EXPECT_LT(fadeLevel, 1.0f);
-  HandleKey('r', 0, 0);
+  KeyCallback('r', 0, 0);
   EXPECT_EQ(fadeLevel, 1.0f);
   for (int i = 0; i < 100; ++i) EXPECT_FALSE(AdvanceExitFade());
   EXPECT_EQ(fadeLevel, 1.0f);

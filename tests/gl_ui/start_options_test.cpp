@@ -10,12 +10,17 @@
 
 #include "app/command_line.h"
 #include "app/lifecycle.h"
-#include "app/objects.h"
-#include "app/shell.h"
-#include "gl_ui/ui_support.h"
+#include "overlay/text.h"
 #include "resources/textures.h"
+#include "scene/particles.h"
+#include "scene/stars.h"
 #include "sim/controls.h"
-#include "support/settings_defaults.h"
+#include "sim/oscillators.h"
+#include "sim/random.h"
+#include "sim/settings.h"
+#include "state/frame.h"
+#include "tests/gl_ui/ui_support.h"
+#include "tests/support/settings_defaults.h"
 
 namespace {
 
@@ -112,5 +117,83 @@ TEST_P(StartOptionsTest, TheFirstFrameSeesTheOptionAndDefaultsElsewhere) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, StartOptionsTest, testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The start seed replaces the seed of Init's reset, so the oscillators and
+// the stars that Init draws follow it; the r key still seeds with the clock.
+struct StartPicture {
+  std::vector<double> phases;
+  std::vector<double> velocities;
+  uint32_t randomState;
+  std::vector<float> starPoints;
+};
+
+// The stars as their display list draws them, through GL feedback.
+std::vector<float> StarFeedback() {
+  std::vector<GLfloat> buffer(1 << 16);
+  glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D, buffer.data());
+  glRenderMode(GL_FEEDBACK);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-3, 3, -3, 3, -3, 3);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  starField.DrawStars();
+  const GLint count = glRenderMode(GL_RENDER);
+  return {buffer.begin(), buffer.begin() + (count > 0 ? count : 0)};
+}
+
+StartPicture StartWith(std::optional<uint32_t> seed) {
+  ReleaseTextures();
+  textureCount = 0;
+  starField.ReleaseStars();
+  elapsedMs = 0;
+  startSeed = seed;
+  InDirectory(GRAVIMORPH_DATA_DIR, [] { EXPECT_TRUE(Init()); });
+  startSeed.reset();
+  StartPicture picture;
+  picture.phases.assign(phase + 1, phase + OSCILLATOR_COUNT);
+  picture.velocities.assign(velocity + 1, velocity + OSCILLATOR_COUNT);
+  picture.randomState = RandomState();
+  picture.starPoints = StarFeedback();
+  return picture;
+}
+
+class StartSeedTest : public UiTest {
+ protected:
+  void TearDown() override { startSeed.reset(); }
+};
+
+TEST_F(StartSeedTest, TheSeedGivenDecidesTheWholeStart) {
+  const StartPicture plain = StartWith(std::nullopt);
+  const StartPicture zero = StartWith(0u);
+  const StartPicture seeded = StartWith(123456789u);
+  const StartPicture again = StartWith(123456789u);
+  const StartPicture other = StartWith(4294967295u);
+  ASSERT_FALSE(plain.starPoints.empty());
+  EXPECT_EQ(zero.phases, plain.phases) << "seed 0 is the start without a seed";
+  EXPECT_EQ(zero.starPoints, plain.starPoints);
+  EXPECT_EQ(zero.randomState, plain.randomState);
+  EXPECT_EQ(seeded.phases, again.phases);
+  EXPECT_EQ(seeded.velocities, again.velocities);
+  EXPECT_EQ(seeded.starPoints, again.starPoints);
+  EXPECT_NE(seeded.phases, plain.phases);
+  EXPECT_NE(seeded.velocities, plain.velocities);
+  EXPECT_NE(seeded.starPoints, plain.starPoints);
+  EXPECT_NE(other.phases, seeded.phases);
+  EXPECT_NE(other.starPoints, seeded.starPoints);
+}
+
+TEST_F(StartSeedTest, ResetStillSeedsWithTheClock) {
+  StartWith(987654321u);
+  elapsedMs = 5000;
+  KeyCallback('r', 0, 0);
+  const std::vector<double> afterSeededStart(phase + 1, phase + OSCILLATOR_COUNT);
+  const uint32_t stateAfterSeededStart = RandomState();
+  StartWith(std::nullopt);
+  elapsedMs = 5000;
+  KeyCallback('r', 0, 0);
+  EXPECT_EQ(std::vector<double>(phase + 1, phase + OSCILLATOR_COUNT), afterSeededStart);
+  EXPECT_EQ(RandomState(), stateAfterSeededStart);
+}
 
 }  // namespace

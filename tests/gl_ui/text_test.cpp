@@ -12,16 +12,18 @@
 #include <vector>
 
 #include "app/lifecycle.h"
-#include "app/objects.h"
-#include "app/shell.h"
-#include "gl_ui/ui_support.h"
 #include "overlay/help.h"
 #include "overlay/text.h"
 #include "overlay/title.h"
 #include "resources/bmp.h"
+#include "scene/particles.h"
 #include "sim/oscillators.h"
 #include "sim/random.h"
-#include "support/gl_state.h"
+#include "state/frame.h"
+#include "state/window.h"
+#include "tests/gl_ui/ui_support.h"
+#include "tests/support/gl_state.h"
+#include "tests/support/gl_window.h"
 
 namespace {
 
@@ -711,6 +713,183 @@ TEST_F(TextTest, HelpScreenFillsRowsThirteenTo479InAWindow480High) {
   EXPECT_EQ(box.top, 43 - 30) << "the heading is 30 high with its bottom 43 below the top";
   EXPECT_EQ(box.bottom, 479) << "the last line ends one row above the bottom edge";
   EXPECT_EQ(box.left, 20);
+}
+
+// ---------------------------------------------------------------- text factor
+
+// A screen with many pixels draws every text at a whole factor: each glyph is
+// its factor-1 self magnified, the message row's places scale with it, and
+// the automatic factor is the largest with which the help screen fits.
+constexpr int kWideWidth = 1280;
+constexpr int kWideHeight = 1000;
+
+class TextScaleTest : public TextTest {
+ protected:
+  void SetUp() override {
+    TextTest::SetUp();
+    EnsureWindowSize(kWideWidth, kWideHeight);
+  }
+  void TearDown() override {
+    textOverlay.scale = 1;
+    textOverlay.messageScale = 1;
+    textScaleChoice = 1;
+  }
+};
+
+struct MagnifyCase {
+  float size;
+  int scale;
+};
+
+void PrintTo(const MagnifyCase& c, std::ostream* os) { *os << c.size << " x" << c.scale; }
+
+class MagnifiedGlyphTest : public TextScaleTest, public testing::WithParamInterface<MagnifyCase> {};
+
+TEST_P(MagnifiedGlyphTest, EachGlyphIsItsFactorOneSelfTimesTheFactorOnWholePixels) {
+  const MagnifyCase& c = GetParam();
+  constexpr int16_t kX = 5;
+  constexpr int16_t kY = 600;
+  const auto draw = [&] { textOverlay.DrawString("Ab c?", kX, kY, c.size); };
+  textOverlay.scale = 1;
+  const std::vector<Glyph> plain = GlyphsOf(draw);
+  textOverlay.scale = c.scale;
+  const std::vector<Glyph> scaled = GlyphsOf(draw);
+  ASSERT_EQ(plain.size(), 4u);
+  ASSERT_EQ(scaled.size(), plain.size());
+  for (size_t i = 0; i < plain.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "glyph " << i);
+    EXPECT_EQ(scaled[i].left - kX, c.scale * (plain[i].left - kX));
+    EXPECT_EQ(scaled[i].width, c.scale * plain[i].width);
+    EXPECT_EQ(scaled[i].height, c.scale * plain[i].height);
+    EXPECT_EQ(scaled[i].bottom, plain[i].bottom) << "the caller's y is the glyphs' bottom edge";
+    EXPECT_EQ(scaled[i].left, std::trunc(scaled[i].left));
+    EXPECT_EQ(scaled[i].width, std::trunc(scaled[i].width));
+    EXPECT_EQ(scaled[i].code, plain[i].code);
+    EXPECT_EQ(scaled[i].s0, plain[i].s0);
+    EXPECT_EQ(scaled[i].t0, plain[i].t0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MagnifiedGlyphTest,
+                         testing::Values(MagnifyCase{18, 2}, MagnifyCase{18, 3},
+                                         MagnifyCase{18, 8}, MagnifyCase{20, 2},
+                                         MagnifyCase{20, 8}, MagnifyCase{30, 2},
+                                         MagnifyCase{30, 4}, MagnifyCase{60, 2},
+                                         MagnifyCase{60, 4}));
+
+TEST_F(TextScaleTest, MessageRowPlacesScaleWithTheText) {
+  textOverlay.scale = 2;
+  elapsedMs = 1000;
+  std::vector<TextRun> runs = RunsOf([] { textOverlay.ShowMessage("Reset"); });
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].size, 40.0f);
+  EXPECT_EQ(runs[0].glyphs[0].left, 20.0f);
+  EXPECT_EQ(runs[0].bottom, static_cast<float>(kWideHeight - 50));
+  EXPECT_EQ(textOverlay.messageX, 20);
+  EXPECT_EQ(textOverlay.messageY, 50);
+
+  runs = RunsOf([] { textOverlay.ShowFrameRate(30); });
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(DecodeRun(runs[0], kWideWidth - 240), " 30 Frame/Sec");
+  EXPECT_EQ(runs[0].bottom, static_cast<float>(kWideHeight - 50));
+
+  glEnable(GL_TEXTURE_3D + 0x7000);  // an invalid enum: one error to show
+  runs = RunsOf([] { textOverlay.ShowGlError(); });
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].glyphs[0].left, static_cast<float>(kWideWidth * 2 / 5));
+  EXPECT_EQ(runs[0].size, 40.0f);
+  EXPECT_EQ(runs[0].bottom, static_cast<float>(kWideHeight - 50));
+  EXPECT_STREQ(textOverlay.messageText, "Reset");
+}
+
+TEST_F(TextScaleTest, MessageShownBeforeTheFactorChangesMovesWithIt) {
+  elapsedMs = 0;
+  textOverlay.ShowMessage("Reset");
+  textOverlay.scale = 3;
+  const std::vector<TextRun> runs = RunsOf([] { textOverlay.RedrawMessage(); });
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].size, 60.0f);
+  EXPECT_EQ(runs[0].glyphs[0].left, 30.0f);
+  EXPECT_EQ(runs[0].bottom, static_cast<float>(kWideHeight - 75));
+}
+
+TEST_F(TextScaleTest, TitleAtTwiceItsSizeTremblesTwiceAsFar) {
+  textOverlay.scale = 2;
+  phase[17] = phase[18] = 0.0;  // the wobble's sine at 0: its middle
+  SeedRandom(SeedWithJumps(false, false));
+  const std::vector<TextRun> runs = RunsOf([] { DrawTitle("Gravimorph", 128, 300, 60.0f, 1.0f); });
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].size, 120.0f);
+  EXPECT_EQ(runs[0].glyphs[0].left, 128.0f);
+  EXPECT_EQ(runs[0].glyphs[1].left - runs[0].glyphs[0].left, 54.0f);
+  phase[17] = phase[18] = 3.14159265358979 / 80.0;  // the sine's top: half a glyph
+  SeedRandom(SeedWithJumps(false, false));
+  const std::vector<TextRun> moved = RunsOf([] { DrawTitle("Gravimorph", 128, 300, 60.0f, 1.0f); });
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_NEAR(moved[0].glyphs[0].left, 128.0f + 60.0f, 1.0f);
+  EXPECT_NEAR(moved[0].bottom, kWideHeight - 300 - 60.0f, 1.0f);
+}
+
+TEST_F(TextScaleTest, HelpScreenAtTheAutomaticFactorHasEveryLineAtItsScaledPlace) {
+  ASSERT_EQ(LargestFittingTextScale(kWideWidth, kWideHeight), 2);
+  textScaleChoice = kTextScaleAuto;
+  ApplyTextScale();
+  ASSERT_EQ(textOverlay.scale, 2);
+  const int top = static_cast<int>(kWideHeight * 0.09);
+  const std::vector<TextRun> runs = RunsOf([] { DrawHelpScreen(); });
+  ASSERT_EQ(runs.size(), static_cast<size_t>(kHelpLineCount));
+  for (size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "line " << i + 1);
+    const bool heading = i == 0;
+    const int step = heading ? 13 : 8;
+    EXPECT_EQ(runs[i].size, heading ? 60.0f : 36.0f);
+    EXPECT_EQ(runs[i].bottom, static_cast<float>(kWideHeight - (top + 2 * kHelpLines[i].below)));
+    EXPECT_EQ(runs[i].glyphs[0].left,
+              static_cast<float>(2 * ((heading ? 20 : 30) + kHelpLines[i].indent * step)));
+  }
+  glClear(GL_COLOR_BUFFER_BIT);
+  DrawHelpScreen();
+  const PixelBox box = LitBox(ReadRgb(kWideWidth, kWideHeight), kWideWidth, kWideHeight);
+  ASSERT_TRUE(box.any);
+  EXPECT_EQ(box.top, top - 60);
+  EXPECT_EQ(box.bottom, top + 2 * 436);
+  EXPECT_LE(box.right, kWideWidth);
+
+  // One step larger and the last lines fall off the window.
+  textOverlay.scale = 3;
+  EXPECT_LT(RunsOf([] { DrawHelpScreen(); }).size(), static_cast<size_t>(kHelpLineCount));
+}
+
+TEST_F(TextScaleTest, AutomaticFactorFollowsTheWindowAndAGivenOneStays) {
+  textScaleChoice = kTextScaleAuto;
+  ApplyTextScale();
+  EXPECT_EQ(textOverlay.scale, 2);
+  windowWidth = 640;
+  windowHeight = 480;
+  ApplyTextScale();
+  EXPECT_EQ(textOverlay.scale, 1);
+  textScaleChoice = 5;
+  ApplyTextScale();
+  EXPECT_EQ(textOverlay.scale, 5);
+}
+
+struct FitCase {
+  int width, height;
+  int scale;
+};
+
+TEST(LargestFittingTextScale, TheHelpScreensHeightAndWidthDecide) {
+  const FitCase cases[] = {
+      {640, 480, 1},    {1280, 720, 1},  {1920, 1080, 2}, {2560, 1440, 3},
+      {3840, 2160, 4},  {7680, 4320, 8}, {15360, 8640, 8},
+      // Line 2's last glyph ends 511 pixels across at factor 1.
+      {1022, 1080, 2},  {1021, 1080, 1}, {1000, 4320, 1},
+      // Not even factor 1 fits: still 1.
+      {320, 200, 1},
+  };
+  for (const FitCase& c : cases) {
+    EXPECT_EQ(LargestFittingTextScale(c.width, c.height), c.scale) << c.width << " x " << c.height;
+  }
 }
 
 }  // namespace

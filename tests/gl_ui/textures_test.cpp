@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cstdint>
@@ -11,14 +12,17 @@
 #include <functional>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/objects.h"
-#include "gl_ui/ui_support.h"
+#include "app/lifecycle.h"
+#include "overlay/text.h"
 #include "resources/bmp.h"
 #include "resources/textures.h"
-#include "support/gl_state.h"
+#include "scene/particles.h"
+#include "tests/gl_ui/ui_support.h"
+#include "tests/support/gl_state.h"
 
 namespace {
 
@@ -299,7 +303,10 @@ TEST_P(TextureTableTest, FillsFiveSlotsInOrderWhateverIsMissing) {
   textOverlay.fontTexture = 77;
   particleSystem.particleTexture = 77;
 
-  InDirectory(dir_.string(), [] { LoadTextures(); });
+  InDirectory(dir_.string(), [] {
+    LoadTextures();
+    HandTexturesToTheirUsers();
+  });
 
   EXPECT_EQ(textureCount, 5);
   for (int slot = 0; slot < 5; ++slot) {
@@ -352,6 +359,40 @@ TEST_F(TexturesTest, ReleaseWithoutALoadDeletesNothing) {
   ReleaseTextures();
   EXPECT_TRUE(glIsTexture(name));
   glDeleteTextures(1, &name);
+}
+
+// A file that gives no texture, or not the picture it should, is named on
+// standard error once with the folder it was looked for in; a FIFO in the
+// folder is not waited on.
+TEST_F(TexturesTest, EachBadImageIsNamedOnceAndAFifoDoesNotHoldTheLoadUp) {
+  ASSERT_EQ(mkfifo(File("smoke128.bmp").c_str(), 0644), 0);
+  WriteBmp(File("aurora2128.bmp"), RuleImage);
+  WriteBmp(File("cloud2128.bmp"), RuleImage);
+  WriteBmp(File("cloudbw2128.bmp"), RuleImage, 1000);
+  testing::internal::CaptureStderr();
+  InDirectory(dir_.string(), [] {
+    LoadTextures();
+    ReleaseTextures();
+    textureCount = 0;
+    LoadTextures();
+  });
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(textureTable[0], 0u);
+  EXPECT_EQ(textureTable[1], 0u);
+  EXPECT_TRUE(glIsTexture(textureTable[4])) << "a short image still draws what it holds";
+  const std::string folder = fs::canonical(dir_).string();
+  std::istringstream lines(err);
+  std::vector<std::string> got;
+  for (std::string line; std::getline(lines, line);) got.push_back(line);
+  const std::vector<std::string> want = {
+      "gravimorph: the image font.bmp in " + folder +
+          " cannot be read: No such file or directory; drawing without it",
+      "gravimorph: the image smoke128.bmp in " + folder +
+          " cannot be read: it is not a regular file; drawing without it",
+      "gravimorph: the image cloudbw2128.bmp in " + folder +
+          " ends after 1000 of its 49206 bytes; using the bytes it has",
+  };
+  EXPECT_EQ(got, want) << err;
 }
 
 }  // namespace

@@ -1,22 +1,17 @@
-#include "gl_ui/ui_support.h"
+#include "tests/gl_ui/ui_support.h"
 
 #include <GL/freeglut.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cmath>
-#include <thread>
 
-#include "app/lifecycle.h"
-#include "app/objects.h"
-#include "app/glut_shell.h"
-#include "app/shell.h"
 #include "sim/controls.h"
-#include "sim/settings.h"
-#include "support/gl_window.h"
-#include "support/frame_state.h"
+#include "state/window.h"
+#include "tests/support/gl_state.h"
+#include "tests/support/gl_window.h"
+#include "tests/support/program_state.h"
 
 namespace {
 constexpr int kFloatsPerVertex = 11;  // GL_3D_COLOR_TEXTURE: xyz, rgba, strq
@@ -194,65 +189,16 @@ std::string DecodeRun(const TextRun& run, int x0) {
   return text;
 }
 
-void DrainGlErrors() {
-  for (int i = 0; i < 100 && glGetError() != GL_NO_ERROR; ++i) {
-  }
-}
-
-bool WaitForWindowSize(int width, int height) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < deadline) {
-    glutMainLoopEvent();
-    if (glutGet(GLUT_WINDOW_WIDTH) == width && glutGet(GLUT_WINDOW_HEIGHT) == height) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
-}
-
-void EnsureWindowSize(int width, int height) {
-  if (glutGet(GLUT_WINDOW_WIDTH) != width || glutGet(GLUT_WINDOW_HEIGHT) != height) {
-    // freeglut answers the first reshape of a full-screen window by restoring
-    // the size from before full screen, so leave full screen first.
-    glutLeaveFullScreen();
-    PumpEvents();
-    ResizeTestWindow(width, height);
-    ASSERT_TRUE(WaitForWindowSize(width, height)) << width << " x " << height;
-    // Mesa's software drawable picks up a new window size at a buffer swap.
-    glutSwapBuffers();
-  }
-  ReshapeCallback(width, height);
-}
-
 void ResetProgramState() {
   GLint mode = GL_RENDER;
   glGetIntegerv(GL_RENDER_MODE, &mode);
   if (mode != GL_RENDER) glRenderMode(GL_RENDER);
 
-  elapsedMs = 0;
-  ResetSettings();  // seeds the generator with the clock, 0 here
-  ResetFrameTimers();
-  paused = 0;
-  helpVisible = 0;
-  quitRequested = 0;
+  ResetRunState();  // seeds the generator with the clock, 0 here
   fullScreen = 1;
-  letterboxPhase = 0;
-  pendingHelpClears = 0;
-
-  textOverlay.messageX = 0;
-  textOverlay.messageY = 0;
-  textOverlay.rememberText = 1;
-  textOverlay.messageExpiry = 0.0;
-  for (float& c : textOverlay.color) c = 1.0f;
-  textOverlay.messageText[0] = '\0';
-  for (Particle& p : particleSystem.pool) p.active = 0;
 
   windowWidth = static_cast<uint32_t>(glutGet(GLUT_WINDOW_WIDTH));
   windowHeight = static_cast<uint32_t>(glutGet(GLUT_WINDOW_HEIGHT));
-  glViewport(0, 0, static_cast<GLsizei>(windowWidth), static_cast<GLsizei>(windowHeight));
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
   glDisable(GL_BLEND);
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_ALPHA_TEST);
@@ -264,9 +210,7 @@ void ResetProgramState() {
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-  glClearDepth(1.0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  ClearToIdentityView(static_cast<int>(windowWidth), static_cast<int>(windowHeight));
   DrainGlErrors();
 }
 

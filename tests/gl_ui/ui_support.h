@@ -57,12 +57,6 @@ std::vector<int> PenPositions(int x0, float size, int count);
 
 // Clock, settings, flags, overlay and GL state back to a known start.
 void ResetProgramState();
-// Makes the real window width x height and waits (up to a minute) until GLUT
-// and the shell's size globals agree.
-void EnsureWindowSize(int width, int height);
-// Waits up to a minute until GLUT reports the window at width x height.
-bool WaitForWindowSize(int width, int height);
-void DrainGlErrors();
 
 // A 128 x 128 font texture that is opaque white everywhere, so each glyph quad
 // fills its rectangle completely.

@@ -7,12 +7,14 @@
 #include <cmath>
 #include <ostream>
 
-#include "app/objects.h"
-#include "app/shell.h"
-#include "gl_ui/ui_support.h"
+#include "scene/particles.h"
 #include "scene/view.h"
 #include "sim/oscillators.h"
-#include "support/gl_state.h"
+#include "sim/settings.h"
+#include "state/window.h"
+#include "tests/gl_ui/ui_support.h"
+#include "tests/support/gl_state.h"
+#include "tests/support/gl_window.h"
 
 namespace {
 

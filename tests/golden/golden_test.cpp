@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/harness.h"
+#include "tests/support/harness.h"
 #include "tools/png_image.h"
 
 namespace {

@@ -44,6 +44,17 @@ for size in 48 128 256; do
     fail "no ${size}x${size} PNG icon at $icon"
 done
 
+# xscreensaver's folder of programs holds a relative link to the launcher,
+# which still starts the program after the move.
+saver_link=$prefix/libexec/xscreensaver/gravimorph
+[ -L "$saver_link" ] || fail "no link libexec/xscreensaver/gravimorph"
+[ "$(readlink -f "$saver_link")" = "$(readlink -f "$prefix/bin/gravimorph")" ] ||
+  fail "libexec/xscreensaver/gravimorph leads to $(readlink -f "$saver_link"), not the launcher"
+case $(timeout "$timeout_s" "$saver_link" --version) in
+  "gravimorph "*) ;;
+  *) fail "libexec/xscreensaver/gravimorph --version does not start the program" ;;
+esac
+
 # 2. A private X server on a display number of its own choosing.
 start_private_xvfb || fail "Xvfb reported no display"
 

@@ -1,9 +1,10 @@
 #!/bin/sh
 # The Debian package end to end: build it with CPack from a Release tree of
 # its own, check its files and control fields, let lintian, appstreamcli and
-# desktop-file-validate judge it, then unpack it into a temporary folder (the
-# machine stays as it was) and run the unpacked launcher on a private X
-# server until Escape ends it.
+# desktop-file-validate judge it and hardening-check its program, then unpack
+# it into a temporary folder (the machine stays as it was), follow the links
+# of its README and run the unpacked launcher on a private X server until
+# Escape ends it.
 # usage: package_test.sh CMAKE CPACK SOURCE_DIR WORK_DIR PROJECT_VERSION
 set -u
 cmake=$1
@@ -18,6 +19,7 @@ tree=$work_dir/tree
 mkdir -p "$work_dir" || exit 1
 work=$(mktemp -d "${TMPDIR:-/tmp}/gravimorph-package.XXXXXX") || exit 1
 . "$source/tests/support/x_session.sh"
+. "$source/tests/support/markdown.sh"
 trap 'stop_x_session; rm -rf "$work"' EXIT
 trap 'exit 1' INT TERM
 
@@ -26,15 +28,24 @@ trap 'exit 1' INT TERM
   -DCMAKE_INSTALL_BINDIR=games >"$work/configure.log" 2>&1 || fail "configure failed"
 "$cmake" --build "$tree" -j"$(nproc)" >"$work/build.log" 2>&1 || fail "build failed"
 rm -f "$tree"/gravimorph_*.deb
-(cd "$tree" && "$cpack" -G DEB) >"$work/cpack.log" 2>&1 || fail "cpack failed"
+# Without a SOURCE_DATE_EPOCH of the caller's, the package is dated at the
+# changelog's newest entry, which step 2 checks.
+(cd "$tree" && env -u SOURCE_DATE_EPOCH "$cpack" -G DEB) >"$work/cpack.log" 2>&1 ||
+  fail "cpack failed"
 deb=$tree/gravimorph_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || fail "no $(basename "$deb") made; made: $(ls "$tree"/*.deb 2>/dev/null)"
 rm -f "$work"/*.log
 
-# 2. Every file the package must ship, with its mode; everything owned by root.
-dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' >"$work/contents" || fail "dpkg-deb -c failed"
+# 2. Every file the package must ship, with its mode; everything owned by
+# root and dated at the release, the newest entry of the changelog.
+TZ=UTC0 dpkg-deb -c "$deb" >"$work/listing" || fail "dpkg-deb -c failed"
+awk '{ print $1, $2, $6 }' "$work/listing" >"$work/contents"
 echo "contents of $(basename "$deb"):"
-cat "$work/contents"
+cat "$work/listing"
+release=$(sed -n 's/^ -- .*>  //p' "$source/install/changelog" | head -n 1)
+release_time=$(TZ=UTC0 date -d "$release" '+%Y-%m-%d %H:%M') || fail "no date in '$release'"
+undated=$(awk -v want="$release_time" '$4 " " $5 != want' "$work/listing")
+[ -z "$undated" ] || fail "entries not dated $release_time (UTC), the changelog's release: $undated"
 while read -r mode path; do
   grep -qxF -- "$mode root/root ./$path" "$work/contents" || fail "no $mode ./$path in the package"
 done <<EOF
@@ -53,12 +64,18 @@ done <<EOF
 -rw-r--r-- usr/share/xscreensaver/config/gravimorph.xml
 -rw-r--r-- usr/share/doc/gravimorph/copyright
 -rw-r--r-- usr/share/doc/gravimorph/changelog.gz
+-rw-r--r-- usr/share/doc/gravimorph/README.md
 -rw-r--r-- usr/share/metainfo/org.example.gravimorph.metainfo.xml
+lrwxrwxrwx usr/libexec/xscreensaver/gravimorph
 EOF
 odd=$(grep -v -e '^drwxr-xr-x root/root ' -e '^-rw-r--r-- root/root ' \
   -e '^-rwxr-xr-x root/root ./usr/games/gravimorph$' \
-  -e '^-rwxr-xr-x root/root ./usr/libexec/gravimorph/gravimorph$' "$work/contents")
+  -e '^-rwxr-xr-x root/root ./usr/libexec/gravimorph/gravimorph$' \
+  -e '^lrwxrwxrwx root/root ./usr/libexec/xscreensaver/gravimorph$' "$work/contents")
 [ -z "$odd" ] || fail "entries with another owner or mode: $odd"
+# xscreensaver's folder of programs, on the PATH of what it runs, leads to the launcher.
+dpkg-deb -c "$deb" | grep -q ' \./usr/libexec/xscreensaver/gravimorph -> \.\./\.\./games/gravimorph$' ||
+  fail "usr/libexec/xscreensaver/gravimorph is not a link to ../../games/gravimorph"
 
 # 3. Control fields: the project's version, and Depends as dpkg-shlibdeps
 # found it from the program's libraries.
@@ -86,6 +103,7 @@ lintian --display-info "$deb" >"$work/lintian.log" 2>&1
 echo "lintian (exit $?):"
 cat "$work/lintian.log"
 grep -q '^E: ' "$work/lintian.log" && fail "lintian reports errors"
+grep -q ' hardening-' "$work/lintian.log" && fail "lintian finds the program not hardened"
 rm -f "$work/lintian.log"
 
 # 5. Unpacked as dpkg would, the AppStream data and the desktop entry are
@@ -104,9 +122,46 @@ cat "$work/desktop.log"
 grep -q 'error:' "$work/desktop.log" && fail "desktop-file-validate reports errors"
 rm -f "$work/appstream.log" "$work/desktop.log"
 
+# Every line of hardening-check says yes, but two that cannot: no stack probe
+# where no function has a frame larger than a page, and no control-flow mark
+# where the C library's start files, linked into every program, have none.
+program=$root/usr/libexec/gravimorph/gravimorph
+command -v hardening-check >/dev/null || fail "hardening-check (Debian's devscripts) is not installed"
+timeout "$timeout_s" hardening-check "$program" >"$work/hardening.log" 2>&1
+echo "hardening-check (exit $?):"
+cat "$work/hardening.log"
+compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$tree/CMakeCache.txt")
+start_files_marked=no
+readelf -n "$("$compiler" -print-file-name=Scrt1.o)" | grep -q 'x86 feature: IBT, SHSTK' &&
+  start_files_marked=yes
+sed -n '2,$p' "$work/hardening.log" | while IFS= read -r line; do
+  case $line in
+    *": yes"*) ;;
+    *"Stack clash protection: unknown, no -fstack-clash-protection instructions found") ;;
+    *"Control flow integrity: no, not found!")
+      [ "$start_files_marked" = no ] || { echo "$line"; exit 1; } ;;
+    *) echo "$line"; exit 1 ;;
+  esac
+done >"$work/unhardened" || fail "hardening-check: $(cat "$work/unhardened")"
+[ "$start_files_marked" = yes ] ||
+  echo "(the C library's start files carry no control-flow mark, so no program here can)"
+rm -f "$work/hardening.log" "$work/unhardened"
+
+# The installed README and its pages read well offline: every relative link
+# and picture is in the package beside them.
+docs=$root/usr/share/doc/gravimorph
+for page in "$docs/README.md" "$docs"/docs/*.md; do
+  [ -f "$page" ] || fail "no ${page#"$root"/} in the package"
+  markdown_links "$page" | while read -r target; do
+    [ -e "$(dirname "$page")/$target" ] || { echo "${page#"$docs"/} links $target"; exit 1; }
+  done >"$work/broken" || fail "a link leads nowhere in the installed doc folder: $(cat "$work/broken")"
+done
+echo "every link of the installed README and its pages leads to a file of the package"
+
 launcher=$root/usr/games/gravimorph
-[ "$("$launcher" --version)" = "gravimorph $version" ] ||
-  fail "the unpacked program says $("$launcher" --version), not gravimorph $version"
+said=$(timeout "$timeout_s" "$launcher" --version)
+[ "$said" = "gravimorph $version" ] ||
+  fail "the unpacked program says '$said', not gravimorph $version"
 
 # 6. The unpacked launcher, started from / on a private X server, must run
 # the unpacked program with the unpacked images, and end with 0 on Escape.

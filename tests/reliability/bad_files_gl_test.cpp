@@ -16,12 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "app/objects.h"
-#include "reliability/bmp_rule.h"
-#include "reliability/frame_driver.h"
+#include "app/lifecycle.h"
+#include "overlay/text.h"
 #include "resources/bmp.h"
 #include "resources/textures.h"
+#include "scene/particles.h"
 #include "sim/controls.h"
+#include "sim/settings.h"
+#include "tests/reliability/bmp_rule.h"
+#include "tests/reliability/frame_driver.h"
 
 namespace {
 
@@ -187,6 +190,7 @@ TEST_P(BadFilesGlTest, SlotHoldsWhatTheBytesAllowAndFramesDrawCleanly) {
   ReleaseTextures();
   textureCount = 0;
   LoadTextures();
+  HandTexturesToTheirUsers();
   ASSERT_EQ(textureCount, 5);
   for (const ImageFile& f : kFiles) {
     if (f.slot == c.file.slot && c.damage.readable == Readable::kNo) {

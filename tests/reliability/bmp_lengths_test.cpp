@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "reliability/bmp_rule.h"
 #include "resources/bmp.h"
+#include "tests/reliability/bmp_rule.h"
 
 namespace {
 

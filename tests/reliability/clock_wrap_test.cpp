@@ -7,12 +7,13 @@
 #include <cstdio>
 #include <string>
 
-#include "app/clock.h"
 #include "app/lifecycle.h"
-#include "app/objects.h"
-#include "app/shell.h"
-#include "reliability/frame_driver.h"
-#include "sim/controls.h"
+#include "overlay/text.h"
+#include "scene/particles.h"
+#include "sim/settings.h"
+#include "state/clock.h"
+#include "state/frame.h"
+#include "tests/reliability/frame_driver.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST_F(ClockWrapTest, FramesGoOnAcrossTheWrap) {
     const bool wrapsNow = elapsedMs < lastMs;
     lastMs = elapsedMs;
     if (wrapsNow) wrapFrame = i;
-    if (i == kMessageFrame) HandleKey('p', 0, 0);  // any key that shows a message
+    if (i == kMessageFrame) KeyCallback('p', 0, 0);  // any key that shows a message
     const double takenBefore = nextFpsTime;
     reliability::DrawOneFrame();
     const std::string at =

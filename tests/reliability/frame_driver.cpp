@@ -1,4 +1,4 @@
-#include "reliability/frame_driver.h"
+#include "tests/reliability/frame_driver.h"
 
 #include <GL/freeglut.h>
 #include <GL/glext.h>
@@ -12,17 +12,18 @@
 #include <cstring>
 #include <sstream>
 
-#include "app/clock.h"
 #include "app/lifecycle.h"
-#include "app/objects.h"
-#include "app/shell.h"
-#include "resources/textures.h"
+#include "overlay/text.h"
+#include "scene/particles.h"
 #include "scene/view.h"
 #include "scene/vortex.h"
 #include "sim/controls.h"
 #include "sim/oscillators.h"
-#include "support/gl_window.h"
-#include "support/frame_state.h"
+#include "sim/settings.h"
+#include "state/clock.h"
+#include "state/frame.h"
+#include "tests/support/gl_window.h"
+#include "tests/support/program_state.h"
 
 namespace reliability {
 
@@ -87,17 +88,8 @@ void StartProgram(int width, int height) {
 }
 
 void ResetRunState() {
-  elapsedMs = 0;
-  ResetSettings();
+  ::ResetRunState();
   InitOscillators(OSCILLATOR_COUNT);
-  for (Particle& p : particleSystem.pool) p.active = 0;
-  ResetFrameTimers();
-  funnelTexScroll = 0.0f;
-  helpVisible = 0;
-  quitRequested = 0;
-  letterboxPhase = 0;
-  textOverlay.messageExpiry = 0.0;
-  textOverlay.rememberText = 1;
   fadesCalledOff = 0;
 }
 
@@ -158,17 +150,6 @@ void DrawOneFrame() {
 }
 
 int FadesCalledOff() { return fadesCalledOff; }
-
-std::vector<GLenum> DrainGlErrors() {
-  std::vector<GLenum> errors;
-  // GL keeps one flag per error kind, so a handful of calls empties it.
-  for (int i = 0; i < 16; ++i) {
-    const GLenum e = glGetError();
-    if (e == GL_NO_ERROR) break;
-    errors.push_back(e);
-  }
-  return errors;
-}
 
 bool WatchGlErrors() {
   auto install = reinterpret_cast<PFNGLDEBUGMESSAGECALLBACKPROC>(

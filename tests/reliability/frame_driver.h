@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/gl_state.h"
+
 namespace reliability {
 
 inline constexpr int64_t kNanosecondsPerMillisecond = 1000000;
@@ -25,7 +27,8 @@ void StartProgram(int width, int height);
 bool StartFreshRun();
 
 // Puts everything a frame reads back to a fresh start: settings, flags,
-// oscillators, particle pool, frame timers, message line.
+// oscillators, particle pool, frame timers, message line, and the count of
+// fades called off.
 void ResetRunState();
 
 // Simulated performance counter. It sets counterFrequency and counterStart so
@@ -54,8 +57,9 @@ void PrepareSteadyRun();
 void DrawOneFrame();
 int FadesCalledOff();
 
-// Every pending GL error, in the order GL reports them.
-std::vector<GLenum> DrainGlErrors();
+// The support layer's DrainGlErrors (every pending GL error, in the order GL
+// reports them), under the name the reliability tests have called it by.
+using ::DrainGlErrors;
 
 // The frame fetches and draws one pending error itself, so errors raised
 // inside a frame are caught through GL's debug output as they happen.

@@ -11,9 +11,10 @@
 #include <string>
 
 #include "app/lifecycle.h"
-#include "app/objects.h"
-#include "reliability/frame_driver.h"
+#include "scene/particles.h"
 #include "sim/controls.h"
+#include "sim/settings.h"
+#include "tests/reliability/frame_driver.h"
 
 namespace {
 
@@ -60,16 +61,16 @@ struct Event {
 
 std::string DescribeEvent(const Event& e) {
   char text[64];
-  if (e.kind == Event::kKey) snprintf(text, sizeof text, "HandleKey(%d)", e.a);
-  if (e.kind == Event::kSpecial) snprintf(text, sizeof text, "HandleSpecialKey(%d)", e.a);
+  if (e.kind == Event::kKey) snprintf(text, sizeof text, "KeyCallback(%d)", e.a);
+  if (e.kind == Event::kSpecial) snprintf(text, sizeof text, "SpecialKeyCallback(%d)", e.a);
   if (e.kind == Event::kMouse) snprintf(text, sizeof text, "HandleMouse(%d, %d)", e.a, e.b);
   return text;
 }
 
 void Deliver(const Event& e) {
   switch (e.kind) {
-    case Event::kKey: HandleKey(static_cast<unsigned char>(e.a), 0, 0); break;
-    case Event::kSpecial: HandleSpecialKey(e.a, 0, 0); break;
+    case Event::kKey: KeyCallback(static_cast<unsigned char>(e.a), 0, 0); break;
+    case Event::kSpecial: SpecialKeyCallback(e.a, 0, 0); break;
     case Event::kMouse: HandleMouse(e.a, e.b, 0, 0); break;
   }
 }

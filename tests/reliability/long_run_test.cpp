@@ -10,12 +10,11 @@
 #include <ostream>
 #include <string>
 
-#include "app/clock.h"
-#include "app/lifecycle.h"
-#include "app/objects.h"
-#include "app/shell.h"
-#include "reliability/frame_driver.h"
+#include "scene/particles.h"
 #include "scene/vortex.h"
+#include "sim/settings.h"
+#include "state/frame.h"
+#include "tests/reliability/frame_driver.h"
 
 namespace {
 

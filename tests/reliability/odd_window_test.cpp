@@ -10,12 +10,13 @@
 #include <string>
 
 #include "app/lifecycle.h"
-#include "app/objects.h"
-#include "app/shell.h"
-#include "reliability/frame_driver.h"
+#include "scene/particles.h"
 #include "scene/view.h"
 #include "sim/controls.h"
-#include "support/gl_window.h"
+#include "sim/settings.h"
+#include "state/window.h"
+#include "tests/reliability/frame_driver.h"
+#include "tests/support/gl_window.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ TEST_P(OddWindowTest, EveryLetterboxStepDrawsCleanly) {
   helpVisible = 1;
   simSettings.fpsClockOn = 1;
   for (const int expected : kLetterboxCycle) {
-    HandleKey('l', 0, 0);
+    KeyCallback('l', 0, 0);
     ASSERT_EQ(simSettings.letterbox, expected);
     for (int frame = 0; frame < 2; ++frame) {
       counter.Advance(reliability::kFrameStepNs);

@@ -1,9 +1,8 @@
 // Runs GoogleTest inside one real freeglut window so every test has a GL
 // context from the X server's Mesa.
-#include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
-#include "support/gl_window.h"
+#include "tests/support/gl_window.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "resources/bmp.h"
@@ -134,6 +135,57 @@ TEST(DecodeBmpTexels, RowsChannelsAlphaAndShortFiles) {
         }
       }
     }
+  }
+}
+
+// What the loader says of a file's bytes: nothing for a complete 128 x 128
+// 24-bit BMP, else the first thing wrong.
+std::vector<uint8_t> ConformingBmp() {
+  std::vector<uint8_t> bytes(kFull, 0);
+  auto put = [&](size_t at, uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  };
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  put(2, kFull, 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, 128, 4);
+  put(22, 128, 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  return bytes;
+}
+
+struct ContentCase {
+  size_t at;  // the byte changed, or kFull for none
+  uint8_t value;
+  size_t length;
+  const char* problem;
+};
+
+TEST(BmpContentProblem, NamesWhatKeepsTheBytesFromBeingTheImage) {
+  constexpr const char* kNotABmp = "is not an uncompressed 128 x 128 BMP of 24 bits a pixel";
+  const ContentCase cases[] = {
+      {kFull, 0, kFull, ""},
+      {kFull, 0, kFull + 1000, ""},  // bytes after the pixels are never read
+      {kFull, 0, 0, "is empty"},
+      {kFull, 0, 10, "ends after 10 of its 49206 bytes"},
+      {kFull, 0, kFull - 1, "ends after 49205 of its 49206 bytes"},
+      {1, 'A', kFull, kNotABmp},    // signature
+      {10, 138, kFull, kNotABmp},   // pixels after a longer header
+      {14, 124, kFull, kNotABmp},   // a newer information header
+      {18, 64, kFull, kNotABmp},    // width
+      {25, 0xFF, kFull, kNotABmp},  // a negative height: rows stored top down
+      {28, 32, kFull, kNotABmp},    // bits a pixel
+      {30, 1, kFull, kNotABmp},     // compression
+  };
+  for (const ContentCase& c : cases) {
+    std::vector<uint8_t> bytes = ConformingBmp();
+    bytes.resize(c.length > kFull ? c.length : kFull, 0);
+    if (c.at < kFull) bytes[c.at] = c.value;
+    EXPECT_EQ(BmpContentProblem(bytes.data(), c.length), c.problem)
+        << "byte " << c.at << " = " << int{c.value} << ", " << c.length << " bytes";
   }
 }
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "app/clock.h"
-#include "app/shell.h"
+#include "state/clock.h"
+#include "state/frame.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/lifecycle.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ const ParseRow kRows[] = {
     {"Version", {"--version"}, [](const CommandLine& c) { return c.showVersion; }},
     {"WindowLong", {"--window"}, [](const CommandLine& c) { return c.windowed; }},
     {"WindowShort", {"-window"}, [](const CommandLine& c) { return c.windowed; }},
+    {"NoMultisample", {"--no-multisample"}, [](const CommandLine& c) { return c.noMultisample; }},
     {"FpsLong", {"--fps"}, [](const CommandLine& c) { return c.fpsClock; }},
     {"FpsShort", {"-fps"}, [](const CommandLine& c) { return c.fpsClock; }},
     {"RootLong", {"--root"}, [](const CommandLine& c) { return c.root && c.hostMode(); }},
@@ -64,6 +66,19 @@ const ParseRow kRows[] = {
     {"NoTextures", {"--no-textures"}, [](const CommandLine& c) { return c.look.noTextures; }},
     {"Paused", {"--paused"}, [](const CommandLine& c) { return c.look.paused; }},
     {"FlagWithValue", {"--fps=1"}, kUsageError},
+    {"Wallpaper", {"--wallpaper"}, [](const CommandLine& c) { return c.wallpaper && !c.hostMode(); }},
+    {"Overlay", {"--overlay"}, [](const CommandLine& c) { return c.overlay && c.layerShellMode(); }},
+    {"WallpaperOnOutput", {"--wallpaper", "--output", "DP-1"},
+     [](const CommandLine& c) { return c.wallpaper && c.output == "DP-1"; }},
+    {"OverlayOnOutputEquals", {"--output=HDMI-A-1", "--overlay"},
+     [](const CommandLine& c) { return c.overlay && c.output == "HDMI-A-1"; }},
+    {"WallpaperWithRoot", {"--wallpaper", "--root"}, [](const CommandLine& c) { return c.wallpaper && c.root; }},
+    {"WallpaperAndOverlay", {"--wallpaper", "--overlay"}, kUsageError},
+    {"WallpaperWithWindowId", {"--wallpaper", "--window-id", "5"}, kUsageError},
+    {"OverlayWithRoot", {"--overlay", "-root"}, kUsageError},
+    {"OutputAlone", {"--output", "DP-1"}, kUsageError},
+    {"OutputEmpty", {"--wallpaper", "--output", ""}, kUsageError},
+    {"OutputMissing", {"--wallpaper", "--output"}, kUsageError},
     // The window id: decimal or 0x hexadecimal, in both spellings.
     {"WindowIdDecimal", {"--window-id", "4194317"},
      [](const CommandLine& c) { return c.hasWindowId && c.windowId == 4194317ul; }},
@@ -193,7 +208,7 @@ TEST(UsageText, ListsEveryOptionOnItsOwnLineAndPointsToTheManPage) {
         "--max-fps", "--root", "-root", "--window-id", "-window-id", "--texture", "--size",
         "--speed", "--particles", "--star-speed", "--drift", "--tessellation", "--fov",
         "--letterbox", "--camera-z", "--polygons", "--trails", "--no-stars", "--spotlights",
-        "--no-textures", "--paused"}) {
+        "--no-textures", "--paused", "--seed", "--text-scale", "--wallpaper", "--overlay", "--output"}) {
     const bool listed = usage.find(std::string(" ") + option + " ") != std::string::npos ||
                         usage.find(std::string(" ") + option + ",") != std::string::npos;
     EXPECT_TRUE(listed) << option;
@@ -207,8 +222,190 @@ TEST(UsageText, ListsEveryOptionOnItsOwnLineAndPointsToTheManPage) {
   }
 }
 
+TEST(WaylandSession, IsNamedByANonEmptyWaylandDisplay) {
+  EXPECT_TRUE(InWaylandSession("wayland-1"));
+  EXPECT_TRUE(InWaylandSession("/run/user/1000/wayland-0"));
+  EXPECT_FALSE(InWaylandSession(""));
+  EXPECT_FALSE(InWaylandSession(nullptr));
+}
+
+TEST(UsageText, SaysThatRAlsoTurnsTheFrameRateClockOff) {
+  const std::string usage = UsageText();
+  EXPECT_NE(usage.find("r key still resets everything to the built-in defaults\n"
+                       "and also turns the frame-rate clock off."),
+            std::string::npos)
+      << usage;
+}
+
 TEST(VersionText, NamesTheProgramAndTheProjectVersion) {
   EXPECT_EQ(std::string(VersionText()), "gravimorph " GRAVIMORPH_VERSION "\n");
 }
+
+// The start seed and the text factor: their bounds, their words, and the
+// last one given winning.
+const ParseRow kSeedAndTextScaleRows[] = {
+    {"SeedZero", {"--seed", "0"}, [](const CommandLine& c) { return c.seed == 0u && !c.randomSeed; }},
+    {"SeedTop", {"--seed=4294967295"}, [](const CommandLine& c) { return c.seed == 4294967295u; }},
+    {"SeedRandom", {"--seed", "random"},
+     [](const CommandLine& c) { return c.randomSeed && !c.seed; }},
+    {"SeedNumberAfterRandom", {"--seed", "random", "--seed", "5"},
+     [](const CommandLine& c) { return c.seed == 5u && !c.randomSeed; }},
+    {"SeedRandomAfterNumber", {"--seed", "5", "--seed", "random"},
+     [](const CommandLine& c) { return c.randomSeed && !c.seed; }},
+    {"SeedAbove", {"--seed", "4294967296"}, kUsageError},
+    {"SeedNegative", {"--seed", "-1"}, kUsageError},
+    {"SeedFraction", {"--seed", "1.5"}, kUsageError},
+    {"SeedWord", {"--seed", "Random"}, kUsageError},
+    {"SeedMissing", {"--seed"}, kUsageError},
+    {"TextScaleLow", {"--text-scale", "1"}, [](const CommandLine& c) { return c.textScale == 1; }},
+    {"TextScaleHigh", {"--text-scale=8"}, [](const CommandLine& c) { return c.textScale == 8; }},
+    {"TextScaleAuto", {"--text-scale", "auto"},
+     [](const CommandLine& c) { return c.textScale == kTextScaleAuto; }},
+    {"TextScaleZero", {"--text-scale", "0"}, kUsageError},
+    {"TextScaleAbove", {"--text-scale", "9"}, kUsageError},
+    {"TextScaleFraction", {"--text-scale", "1.5"}, kUsageError},
+    {"TextScaleMissing", {"--text-scale"}, kUsageError},
+};
+
+INSTANTIATE_TEST_SUITE_P(SeedAndTextScale, ParseTest, testing::ValuesIn(kSeedAndTextScaleRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct StartChoiceRow {
+  const char* name;
+  std::vector<std::string> arguments;
+  // Without randomSeed, the start seed expected (nothing: Init keeps its own);
+  // with it, some seed drawn afresh on every choice.
+  std::optional<uint32_t> seed;
+  bool randomSeed;
+  int textScale;
+};
+
+void PrintTo(const StartChoiceRow& row, std::ostream* os) { *os << row.name; }
+
+const StartChoiceRow kStartChoiceRows[] = {
+    {"StandAloneKeepsItsStart", {}, std::nullopt, false, 1},
+    {"StandAloneRandomWhenAsked", {"--seed", "random"}, std::nullopt, true, 1},
+    {"StandAloneSeedAndScale", {"--seed", "7", "--text-scale", "auto"}, 7u, false, kTextScaleAuto},
+    {"HostSeedsAtRandomAndFits", {"--root"}, std::nullopt, true, kTextScaleAuto},
+    {"HostWindowIdLikewise", {"--window-id", "0x400001"}, std::nullopt, true, kTextScaleAuto},
+    {"HostTakesTheSeedGiven", {"--root", "--seed", "0"}, 0u, false, kTextScaleAuto},
+    {"HostTakesTheScaleGiven", {"--root", "--text-scale", "1"}, std::nullopt, true, 1},
+    {"WallpaperLikeHost", {"--wallpaper"}, std::nullopt, true, kTextScaleAuto},
+    {"OverlayLikeHost", {"--overlay"}, std::nullopt, true, kTextScaleAuto},
+    {"WallpaperTakesTheSeedGiven", {"--wallpaper", "--seed", "3", "--text-scale", "2"}, 3u, false, 2},
+};
+
+class StartChoiceTest : public testing::TestWithParam<StartChoiceRow> {
+ protected:
+  void TearDown() override {
+    startSeed.reset();
+    textScaleChoice = 1;
+  }
+};
+
+TEST_P(StartChoiceTest, SeedAndTextScaleFollowTheModeUnlessGiven) {
+  const StartChoiceRow& row = GetParam();
+  CommandLine parsed;
+  std::string error;
+  ASSERT_TRUE(Parse(row.arguments, parsed, error)) << error;
+  ChooseStartSeedAndTextScale(parsed);
+  EXPECT_EQ(textScaleChoice, row.textScale);
+  if (!row.randomSeed) {
+    EXPECT_EQ(startSeed, row.seed);
+    return;
+  }
+  ASSERT_TRUE(startSeed.has_value());
+  // Two draws from the system's randomness agree once in 2^32 times.
+  const uint32_t first = *startSeed;
+  bool differs = false;
+  for (int draw = 0; draw < 3 && !differs; ++draw) {
+    ChooseStartSeedAndTextScale(parsed);
+    differs = startSeed.has_value() && *startSeed != first;
+  }
+  EXPECT_TRUE(differs) << "the seed " << first << " came again and again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, StartChoiceTest, testing::ValuesIn(kStartChoiceRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A refused value or a missing one says what the option wants, in words.
+struct WantedRow {
+  std::vector<std::string> arguments;
+  const char* wanted;
+};
+
+const WantedRow kWantedRows[] = {
+    {{"--fov", "111"}, "the field of view must be an even number of degrees from 10 to 178"},
+    {{"--fov"}, "the field of view must be an even number of degrees from 10 to 178"},
+    {{"--max-fps", "fast"}, "the frame cap must be a whole number from 0 to 1000"},
+    {{"--images", "/no/such/folder"}, "the image folder must be a folder that can be read"},
+    {{"--window-id", "4a"}, "the window id must be a decimal number or 0x and hexadecimal digits"},
+    {{"--wallpaper", "--output", ""}, "the output must be named"},
+    {{"--texture", "Flame"}, "the texture must be flame, cloud or random"},
+    {{"--size", "0"}, "the object size must be a number from 0.001 to 1000"},
+    {{"--speed", "2000"}, "the main flow speed must be a number from 0.001 to 1000"},
+    {{"--particles", "x"}, "the particle birth rate must be a number from 0.001 to 1000"},
+    {{"--star-speed", "-1"}, "the star rotate speed must be a number from 0.001 to 1000"},
+    {{"--drift", "inf"}, "the camera drift speed must be a number from 0.001 to 1000"},
+    {{"--tessellation", "2"}, "the tessellation must be a whole number from 3 to 40"},
+    {{"--letterbox", "7"}, "the letterbox must be a whole number from 0 to 6"},
+    {{"--camera-z", "near"}, "the camera position must be a number"},
+    {{"--polygons", "wire"}, "the polygon mode must be fill, lines or points"},
+    {{"--seed", "-1"}, "the seed must be a whole number from 0 to 4294967295, or random"},
+    {{"--text-scale", "9"}, "the text scale must be a whole number from 1 to 8, or auto"},
+    {{"--fps=1"}, "--fps is a switch and takes no value"},
+    {{"-display"}, "GLUT's option -display takes a value"},
+};
+
+TEST(UsageError, SaysWhatTheOptionWants) {
+  for (const WantedRow& row : kWantedRows) {
+    CommandLine parsed;
+    std::string error;
+    ASSERT_FALSE(Parse(row.arguments, parsed, error)) << row.arguments[0];
+    EXPECT_NE(error.find(row.wanted), std::string::npos) << error;
+  }
+  CommandLine parsed;
+  std::string error;
+  ASSERT_FALSE(Parse({"--fov", "111"}, parsed, error));
+  EXPECT_EQ(error,
+            "gravimorph: invalid value '111' for --fov: the field of view must be an even number "
+            "of degrees from 10 to 178 (see gravimorph --help)");
+}
+
+// A newline or another control character in an argument is shown as an
+// escape, so the message stays one line and cannot act on the terminal.
+struct ControlRow {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* shown;
+};
+
+void PrintTo(const ControlRow& row, std::ostream* os) { *os << row.name; }
+
+const ControlRow kControlRows[] = {
+    {"NewlineInValue", {"--size", "1\n2"}, "'1\\n2'"},
+    {"NewlineInOption", {"--fps\n"}, "'--fps\\n'"},
+    {"TabAndReturn", {"--texture", "a\tb\r"}, "'a\\tb\\r'"},
+    {"EscapeSequence", {"--polygons", "\x1b[2J"}, "'\\x1b[2J'"},
+    {"DeleteAndBell", {"--colour\x7f\x07"}, "'--colour\\x7f\\x07'"},
+    {"NewlineAsSeed", {"--seed=\n"}, "'\\n'"},
+};
+
+class ControlCharacterTest : public testing::TestWithParam<ControlRow> {};
+
+TEST_P(ControlCharacterTest, UsageErrorShowsThemEscapedOnOneLine) {
+  const ControlRow& row = GetParam();
+  CommandLine parsed;
+  std::string error;
+  ASSERT_FALSE(Parse(row.arguments, parsed, error));
+  EXPECT_NE(error.find(row.shown), std::string::npos) << error;
+  for (const char c : error) {
+    const auto byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE(byte >= 0x20 && byte != 0x7f) << "control character " << int{byte} << " in " << error;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ControlCharacterTest, testing::ValuesIn(kControlRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

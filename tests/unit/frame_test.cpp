@@ -3,25 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "app/lifecycle.h"
-#include "app/objects.h"
-#include "app/shell.h"
 #include "sim/controls.h"
 #include "sim/random.h"
-#include "tests/unit/draws.h"
-#include "support/frame_state.h"
+#include "sim/settings.h"
+#include "state/frame.h"
+#include "tests/support/program_state.h"
+#include "tests/support/reference_random.h"
 
 namespace {
 
 class FrameStepTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    elapsedMs = 0;
-    ResetFrameTimers();
-    quitRequested = 0;
-    helpVisible = 0;
-    simSettings.clearEachFrame = 1;
-  }
-  void TearDown() override { SetUp(); }
+  void SetUp() override { ResetRunState(); }
+  void TearDown() override { ResetRunState(); }
 };
 
 TEST_F(FrameStepTest, TimeStepFromTheMillisecondClock) {

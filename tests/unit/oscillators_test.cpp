@@ -9,7 +9,7 @@
 #include "sim/oscillators.h"
 #include "sim/random.h"
 #include "sim/settings.h"
-#include "tests/unit/draws.h"
+#include "tests/support/reference_random.h"
 
 namespace {
 

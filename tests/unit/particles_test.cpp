@@ -8,7 +8,7 @@
 
 #include "scene/particles.h"
 #include "sim/random.h"
-#include "tests/unit/draws.h"
+#include "tests/support/reference_random.h"
 
 namespace {
 

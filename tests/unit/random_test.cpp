@@ -5,13 +5,12 @@
 #include <cstdlib>
 
 #include "app/lifecycle.h"
-#include "app/objects.h"
-#include "app/shell.h"
 #include "scene/particles.h"
 #include "sim/oscillators.h"
 #include "sim/random.h"
 #include "sim/settings.h"
-#include "tests/unit/draws.h"
+#include "state/frame.h"
+#include "tests/support/reference_random.h"
 
 namespace {
 

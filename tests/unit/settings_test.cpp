@@ -3,13 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "app/lifecycle.h"
-#include "app/objects.h"
-#include "app/shell.h"
+#include "overlay/text.h"
+#include "scene/particles.h"
 #include "sim/controls.h"
 #include "sim/oscillators.h"
 #include "sim/random.h"
 #include "sim/settings.h"
-#include "support/settings_defaults.h"
+#include "state/frame.h"
+#include "tests/support/program_state.h"
+#include "tests/support/settings_defaults.h"
 
 namespace {
 
@@ -34,41 +36,15 @@ class FirstLookAtSettings : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const firstLook =
     ::testing::AddGlobalTestEnvironment(new FirstLookAtSettings);
 
-void Scramble(SimSettings& s) {
-  s.fieldOfView = 12;
-  s.letterbox = 5;
-  s.tessellation = 4;
-  s.universeOn = 0;
-  s.clearEachFrame = 0;
-  s.spotlightsOn = 1;
-  s.texturesOn = 0;
-  s.polygonMode = 2;
-  s.textureOption = 0;
-  s.fpsClockOn = 1;
-  s.universeRotateSpeed = 3.5f;
-  s.universeMoveSpeed = 0.25f;
-  s.cameraZ = -1.7f;
-  s.objectSize = 2.5f;
-  s.mainSpeed = 0.125f;
-  s.arrowY = 7.0f;
-  s.lightRotateSpeed = 9.0f;
-}
-
 class ResetSettingsTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    elapsedMs = 0;
-    fadeLevel = 1.0f;
-    paused = 0;
-    helpVisible = 0;
-    quitRequested = 0;
-  }
+  void TearDown() override { ResetRunState(); }
 };
 
 TEST_F(ResetSettingsTest, FieldsAreZeroUntilTheFirstReset) { EXPECT_TRUE(settingsZeroAtStart); }
 
 TEST_F(ResetSettingsTest, EverySeventeenFieldGetsItsDefault) {
-  Scramble(simSettings);
+  ScrambleSettings(simSettings);
   ResetSettings();
   ExpectDefaultSettings(simSettings);
 }

@@ -1,4 +1,4 @@
-#include "e2e/host_window.h"
+#include "tests/host/host_window.h"
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>
@@ -9,14 +9,10 @@
 #include <memory>
 #include <stdexcept>
 
+#include "tests/support/x_record.h"
+
 namespace e2e {
 namespace {
-
-Display* OpenDisplayOf(const XServer& server) {
-  Display* display = XOpenDisplay(server.Display().c_str());
-  if (!display) throw std::runtime_error("cannot open X display " + server.Display());
-  return display;
-}
 
 // The visual a saver would hand to the program, with the colour map a
 // window in a non-default visual needs.

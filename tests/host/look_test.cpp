@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "e2e/harness.h"
-#include "e2e/host_window.h"
-#include "e2e/screen_checks.h"
+#include "tests/host/host_window.h"
+#include "tests/support/harness.h"
+#include "tests/support/screen_checks.h"
 
 namespace e2e {
 namespace {
@@ -19,7 +19,6 @@ constexpr int kScreenHeight = 768;
 constexpr int kWindowWidth = 640;
 constexpr int kWindowHeight = 480;
 constexpr Seconds kTimeout{60};
-constexpr int kLit = 60;
 constexpr int kLeastShades = 500;
 constexpr int kPicturesLookedAt = 5;
 constexpr std::size_t kFramesBetweenPictures = 20;
@@ -54,8 +53,6 @@ std::ostream& operator<<(std::ostream& out, const ColourReport& r) {
              << r.shades << " (want " << kLeastShades << "), red or orange share " << r.RedOrOrangeShare();
 }
 
-bool IsLit(std::uint32_t rgb) { return Brightest(rgb) >= kLit; }
-
 ColourReport LookAtColours(const Image& shot) {
   const Box whole{0, 0, shot.width, shot.height};
   ColourReport report;
@@ -81,7 +78,8 @@ class LookTest : public ::testing::Test {
     server_ = std::make_unique<XServer>(kScreenWidth, kScreenHeight, artifacts_);
     window_ = std::make_unique<HostWindow>(*server_, kWindowWidth, kWindowHeight, WindowVisual::kDefault);
     frames_ = std::make_unique<FrameCounter>(*server_, window_->Id());
-    std::vector<std::string> arguments = {"--window-id", window_->IdText()};
+    // The start that stand-alone runs have, not host mode's random one.
+    std::vector<std::string> arguments = {"--window-id", window_->IdText(), "--seed", "0"};
     arguments.insert(arguments.end(), look.begin(), look.end());
     app_ = std::make_unique<AppUnderTest>(*server_, artifacts_, DefaultDataDir(), arguments);
   }

@@ -1,10 +1,8 @@
-#include "app/clock.h"
+#include "state/clock.h"
 
 #include <ctime>
 
-namespace {
-constexpr int64_t kNanosecondsPerSecond = 1000000000;
-}
+#include "state/frame.h"
 
 int64_t ReadCounterFrequency() { return kNanosecondsPerSecond; }
 
@@ -22,4 +20,14 @@ uint32_t CounterToElapsedMs(int64_t now, int64_t start, int64_t frequency) {
   const int64_t rest = counts % frequency;
   const int64_t milliseconds = seconds * 1000 + rest * 1000 / frequency;
   return static_cast<uint32_t>(milliseconds);
+}
+
+void StartClock() {
+  counterFrequency = ReadCounterFrequency();
+  counterStart = ReadCounter();
+}
+
+void ReadFrameClock() {
+  const int64_t now = ReadCounter();
+  elapsedMs = CounterToElapsedMs(now, counterStart, counterFrequency);
 }

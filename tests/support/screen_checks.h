@@ -6,7 +6,7 @@
 #include <functional>
 #include <ostream>
 
-#include "e2e/harness.h"
+#include "tests/support/harness.h"
 
 namespace e2e {
 
@@ -42,6 +42,13 @@ bool IsTextPixel(std::uint32_t rgb);
 bool IsDarkerThan(std::uint32_t rgb, int level);
 int Brightest(std::uint32_t rgb);
 
+// How the program's picture reads: where its brightest channel reaches kLit
+// it shows the lit funnel (or a star or particle); where no channel reaches
+// kDark it is black, the space around the funnel or the core inside it.
+constexpr int kLit = 60;
+constexpr int kDark = 24;
+bool IsLit(std::uint32_t rgb);
+
 // Mean of (r + g + b) / 3 over the box.
 double MeanBrightness(const Image& image, const Box& box);
 
@@ -55,5 +62,22 @@ int CountIsolatedPoints(const Image& image, const Box& box, int bright, int dark
 // not the black of space around it. Areas that lie wholly inside `ignored`
 // do not count (the holes of the title's letters, say).
 int CountEnclosedDarkAreas(const Image& image, int dark, int lit, int leastPixels, const Box& ignored = {});
+
+// What a picture of the scene seen from inside the funnel shows: how much
+// of it the lit bands fill, overall and in its emptiest quarter, and how many
+// dark cores they enclose.
+struct FunnelReport {
+  int width = 0;
+  int height = 0;
+  double litShare = 0.0;
+  // The least lit share among the picture's four quarters.
+  double leastQuarterLitShare = 0.0;
+  int cores = 0;
+};
+std::ostream& operator<<(std::ostream& out, const FunnelReport& r);
+
+FunnelReport LookAtFunnel(const Image& shot);
+// Seen from inside, the lit funnel fills the picture around its core.
+bool ShowsFunnelAndCore(const FunnelReport& r);
 
 }  // namespace e2e

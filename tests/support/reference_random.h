@@ -1,5 +1,6 @@
-// A second, independent copy of the 15-bit generator's formula, used to
-// predict draws and to plant chosen draws at chosen places in the sequence.
+// The tests' own copy of the program's 15-bit generator, kept apart from the
+// program's state: it predicts draws, looks ahead without disturbing the
+// program, and plants chosen draws at chosen places in the sequence.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +44,22 @@ inline uint32_t StateBefore(uint32_t state, int count) {
   for (int i = 0; i < count; ++i) state = (state - kAdd) * inv;
   return state;
 }
+
+// The generator as an object, for a test that walks the sequence draw by draw.
+class ReferenceRandom {
+ public:
+  explicit ReferenceRandom(uint32_t seed) : state_(seed) {}
+  int Next() {
+    state_ = Step(state_);
+    return Output(state_);
+  }
+  double Unit(double x) { return Next() / 32768.0 * x; }
+  void Skip(int count) { state_ = StateAfter(state_, count); }
+  uint32_t State() const { return state_; }
+
+ private:
+  uint32_t state_;
+};
 
 // A seed whose draw number `position` (1-based) is `value`; the other draws
 // up to `lookahead` past it are free but must satisfy `accept`. Searches the

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+inline constexpr int64_t kNanosecondsPerSecond = 1000000000;
+
 // The frame clock's counter: a monotonic clock read in nanoseconds, so its
 // frequency is a fixed 10^9 counts per second.
 int64_t ReadCounterFrequency();
@@ -10,3 +12,8 @@ int64_t ReadCounter();
 // arithmetic (difference, then the truncating product-and-division, done on
 // whole seconds and the rest so it cannot overflow) cut to 32 bits.
 uint32_t CounterToElapsedMs(int64_t now, int64_t start, int64_t frequency);
+
+// Takes the counter's frequency and the reading that elapsedMs counts from.
+void StartClock();
+// Reads the counter into elapsedMs; each frame does this once, first.
+void ReadFrameClock();

@@ -1,4 +1,4 @@
-#include "e2e/screen_checks.h"
+#include "tests/support/screen_checks.h"
 
 #include <algorithm>
 #include <queue>
@@ -125,6 +125,8 @@ bool IsDarkerThan(std::uint32_t rgb, int level) { return Brightest(rgb) < level;
 
 int Brightest(std::uint32_t rgb) { return std::max({Red(rgb), Green(rgb), Blue(rgb)}); }
 
+bool IsLit(std::uint32_t rgb) { return Brightest(rgb) >= kLit; }
+
 double MeanBrightness(const Image& image, const Box& box) {
   const Box area = Clipped(image, box);
   double sum = 0.0;
@@ -185,6 +187,41 @@ int CountEnclosedDarkAreas(const Image& image, int dark, int lit, int leastPixel
     }
   }
   return count;
+}
+
+namespace {
+constexpr int kCoreLeastPixels = 4;
+
+double LitShare(const Image& image, const Box& box) {
+  const int area = (box.right - box.left) * (box.bottom - box.top);
+  return area > 0 ? static_cast<double>(FindPixels(image, box, IsLit).count) / area : 0.0;
+}
+}  // namespace
+
+bool ShowsFunnelAndCore(const FunnelReport& r) { return r.litShare >= 0.5 && r.cores >= 1; }
+
+std::ostream& operator<<(std::ostream& out, const FunnelReport& r) {
+  return out << r.width << "x" << r.height << " picture, lit share " << r.litShare
+             << " (want 0.5), least lit share of a quarter " << r.leastQuarterLitShare
+             << ", dark areas enclosed by lit ones " << r.cores << " (want 1)";
+}
+
+FunnelReport LookAtFunnel(const Image& shot) {
+  FunnelReport report;
+  report.width = shot.width;
+  report.height = shot.height;
+  report.litShare = LitShare(shot, {0, 0, shot.width, shot.height});
+  const int midX = shot.width / 2;
+  const int midY = shot.height / 2;
+  report.leastQuarterLitShare = std::min({LitShare(shot, {0, 0, midX, midY}),
+                                          LitShare(shot, {midX, 0, shot.width, midY}),
+                                          LitShare(shot, {0, midY, midX, shot.height}),
+                                          LitShare(shot, {midX, midY, shot.width, shot.height})});
+  // The title's letters enclose dark holes of their own in the first
+  // seconds; they lie in its corner, which the search leaves out.
+  const Box titleCorner{0, 0, shot.width * 3 / 5, shot.height * 2 / 5};
+  report.cores = CountEnclosedDarkAreas(shot, kDark, kLit / 2, kCoreLeastPixels, titleCorner);
+  return report;
 }
 
 }  // namespace e2e

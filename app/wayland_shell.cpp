@@ -1,0 +1,489 @@
+#include "app/wayland_shell.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/gl.h>
+#include <poll.h>
+#include <unistd.h>
+#include <wayland-client.h>
+#include <wayland-egl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/lifecycle.h"
+#include "app/shell.h"
+#include "sim/controls.h"
+#include "state/clock.h"
+#include "state/frame.h"
+#include "state/window.h"
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+
+namespace {
+constexpr int kFailureStatus = 1;
+// Version 3 is the first whose surfaces take a buffer scale.
+constexpr uint32_t kCompositorVersion = 3;
+// Version 3 is the first whose layer shell can be destroyed; nothing later
+// is needed.
+constexpr uint32_t kLayerShellVersion = 3;
+// Version 4 is the first whose outputs tell their names.
+constexpr uint32_t kOutputVersion = 4;
+constexpr uint32_t kSeatVersion = 5;
+constexpr uint32_t kAllEdges =
+    ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+    ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT;
+// Reserves no room and ignores the room that panels reserve, so the picture
+// reaches every edge of the output, under a bar or over it.
+constexpr int32_t kCoverWholeOutput = -1;
+constexpr const char* kSurfaceNamespace = "gravimorph";
+
+struct Output {
+  wl_output* output = nullptr;
+  std::string name;
+  int32_t scale = 1;
+};
+
+wl_display* display = nullptr;
+wl_registry* registry = nullptr;
+wl_compositor* compositor = nullptr;
+uint32_t compositorVersion = 0;
+zwlr_layer_shell_v1* layerShell = nullptr;
+uint32_t layerShellVersion = 0;
+wl_seat* seat = nullptr;
+wl_keyboard* keyboard = nullptr;
+wl_pointer* pointer = nullptr;
+std::vector<std::unique_ptr<Output>> outputs;
+wl_surface* surface = nullptr;
+zwlr_layer_surface_v1* layerSurface = nullptr;
+wl_egl_window* eglWindow = nullptr;
+wl_callback* frameCallback = nullptr;
+
+EGLDisplay eglDisplay = EGL_NO_DISPLAY;
+EGLContext eglContext = EGL_NO_CONTEXT;
+EGLSurface eglSurface = EGL_NO_SURFACE;
+
+bool takesInput = false;
+bool configured = false;
+bool surfaceClosed = false;
+bool compositorGone = false;
+// Set by the compositor's frame callback and by a new size: the next frame
+// is wanted. A surface that no one sees gets no callback and is not drawn.
+bool frameDue = true;
+// The output the surface is shown on, once the compositor says, and the
+// scale of the pictures drawn for it.
+const Output* shownOn = nullptr;
+int32_t bufferScale = 1;
+uint32_t configuredWidth = 0;
+uint32_t configuredHeight = 0;
+// Where the pointer entered the overlay: the compositor may repeat that
+// position in a motion event, which is not the user moving it.
+wl_fixed_t pointerX = 0;
+wl_fixed_t pointerY = 0;
+
+[[noreturn]] void Fail(const std::string& message) {
+  fprintf(stderr, "gravimorph: %s\n", message.c_str());
+  exit(kFailureStatus);
+}
+
+std::string DisplayName() {
+  const char* name = getenv("WAYLAND_DISPLAY");
+  return name && *name ? name : "wayland-0";
+}
+
+// The next picture is drawn in the new size, in the output's own pixels;
+// before the context exists there is nothing to resize yet.
+void FollowSurfaceSize(uint32_t width, uint32_t height) {
+  if (!eglWindow) return;
+  const int pixelWidth = static_cast<int>(width) * bufferScale;
+  const int pixelHeight = static_cast<int>(height) * bufferScale;
+  wl_egl_window_resize(eglWindow, pixelWidth, pixelHeight, 0, 0);
+  FollowWindowSize(pixelWidth, pixelHeight);
+}
+
+// On an output of scale 2 the configured size is half the output's pixels,
+// and a picture of that size would be blown up and blurred: the picture is
+// drawn at the output's scale instead.
+void FollowOutputScale() {
+  const bool scalable = compositorVersion >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION;
+  const int32_t scale = shownOn && scalable && shownOn->scale > 0 ? shownOn->scale : 1;
+  if (scale == bufferScale || !surface) return;
+  bufferScale = scale;
+  wl_surface_set_buffer_scale(surface, scale);
+  FollowSurfaceSize(configuredWidth, configuredHeight);
+  frameDue = true;
+}
+
+// The first sign of the user ends the overlay the way Escape ends the
+// program: with the fade. Later input must not start the fade afresh.
+void EndOnUserInput() {
+  if (fadeLevel >= 1.0f) StartExitFade();
+}
+
+// --- Input of the overlay --------------------------------------------------
+
+void KeyboardKeymap(void*, wl_keyboard*, uint32_t, int32_t fd, uint32_t) { close(fd); }
+void KeyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
+void KeyboardLeave(void*, wl_keyboard*, uint32_t, wl_surface*) {}
+void KeyboardKey(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t state) {
+  // The release of a key pressed before the overlay came is no new input.
+  if (state == WL_KEYBOARD_KEY_STATE_PRESSED) EndOnUserInput();
+}
+void KeyboardModifiers(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
+void KeyboardRepeatInfo(void*, wl_keyboard*, int32_t, int32_t) {}
+
+const wl_keyboard_listener keyboardListener = {
+    .keymap = KeyboardKeymap,
+    .enter = KeyboardEnter,
+    .leave = KeyboardLeave,
+    .key = KeyboardKey,
+    .modifiers = KeyboardModifiers,
+    .repeat_info = KeyboardRepeatInfo,
+};
+
+void PointerEnter(void*, wl_pointer* p, uint32_t serial, wl_surface*, wl_fixed_t x, wl_fixed_t y) {
+  // No cursor over the picture.
+  wl_pointer_set_cursor(p, serial, nullptr, 0, 0);
+  pointerX = x;
+  pointerY = y;
+}
+void PointerLeave(void*, wl_pointer*, uint32_t, wl_surface*) {}
+void PointerMotion(void*, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
+  if (x != pointerX || y != pointerY) EndOnUserInput();
+}
+void PointerButton(void*, wl_pointer*, uint32_t, uint32_t, uint32_t, uint32_t state) {
+  if (state == WL_POINTER_BUTTON_STATE_PRESSED) EndOnUserInput();
+}
+void PointerAxis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) { EndOnUserInput(); }
+void PointerFrame(void*, wl_pointer*) {}
+void PointerAxisSource(void*, wl_pointer*, uint32_t) {}
+void PointerAxisStop(void*, wl_pointer*, uint32_t, uint32_t) {}
+void PointerAxisDiscrete(void*, wl_pointer*, uint32_t, int32_t) {}
+void PointerAxisValue120(void*, wl_pointer*, uint32_t, int32_t) {}
+
+const wl_pointer_listener pointerListener = {
+    .enter = PointerEnter,
+    .leave = PointerLeave,
+    .motion = PointerMotion,
+    .button = PointerButton,
+    .axis = PointerAxis,
+    .frame = PointerFrame,
+    .axis_source = PointerAxisSource,
+    .axis_stop = PointerAxisStop,
+    .axis_discrete = PointerAxisDiscrete,
+    // Sent only to seats of version 8 on; named for the listener's layout.
+    .axis_value120 = PointerAxisValue120,
+};
+
+void SeatCapabilities(void*, wl_seat* s, uint32_t capabilities) {
+  if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && !keyboard) {
+    keyboard = wl_seat_get_keyboard(s);
+    wl_keyboard_add_listener(keyboard, &keyboardListener, nullptr);
+  }
+  if ((capabilities & WL_SEAT_CAPABILITY_POINTER) && !pointer) {
+    pointer = wl_seat_get_pointer(s);
+    wl_pointer_add_listener(pointer, &pointerListener, nullptr);
+  }
+}
+void SeatName(void*, wl_seat*, const char*) {}
+
+const wl_seat_listener seatListener = {.capabilities = SeatCapabilities, .name = SeatName};
+
+// --- Outputs and globals ---------------------------------------------------
+
+void OutputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*,
+                    const char*, int32_t) {}
+void OutputMode(void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) {}
+void OutputDone(void* data, wl_output*) {
+  if (data == shownOn) FollowOutputScale();
+}
+void OutputScale(void* data, wl_output*, int32_t scale) { static_cast<Output*>(data)->scale = scale; }
+void OutputName(void* data, wl_output*, const char* name) { static_cast<Output*>(data)->name = name; }
+void OutputDescription(void*, wl_output*, const char*) {}
+
+const wl_output_listener outputListener = {
+    .geometry = OutputGeometry,
+    .mode = OutputMode,
+    .done = OutputDone,
+    .scale = OutputScale,
+    .name = OutputName,
+    .description = OutputDescription,
+};
+
+template <typename T>
+T* Bind(uint32_t name, const wl_interface* interface, uint32_t offered, uint32_t wanted) {
+  return static_cast<T*>(wl_registry_bind(registry, name, interface, std::min(offered, wanted)));
+}
+
+void RegistryGlobal(void*, wl_registry*, uint32_t name, const char* interface, uint32_t version) {
+  if (std::strcmp(interface, wl_compositor_interface.name) == 0) {
+    compositorVersion = std::min(version, kCompositorVersion);
+    compositor = Bind<wl_compositor>(name, &wl_compositor_interface, version, kCompositorVersion);
+  } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
+    layerShellVersion = std::min(version, kLayerShellVersion);
+    layerShell = Bind<zwlr_layer_shell_v1>(name, &zwlr_layer_shell_v1_interface, version,
+                                           kLayerShellVersion);
+  } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
+    auto output = std::make_unique<Output>();
+    output->output = Bind<wl_output>(name, &wl_output_interface, version, kOutputVersion);
+    wl_output_add_listener(output->output, &outputListener, output.get());
+    outputs.push_back(std::move(output));
+  } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && takesInput && !seat) {
+    seat = Bind<wl_seat>(name, &wl_seat_interface, version, kSeatVersion);
+    wl_seat_add_listener(seat, &seatListener, nullptr);
+  }
+}
+void RegistryGlobalRemove(void*, wl_registry*, uint32_t) {}
+
+const wl_registry_listener registryListener = {
+    .global = RegistryGlobal,
+    .global_remove = RegistryGlobalRemove,
+};
+
+// The output the user named, as the compositor's own tools print it; with
+// no name, none, and the compositor chooses.
+wl_output* ChooseOutput(const std::string& wanted) {
+  if (wanted.empty()) return nullptr;
+  std::string known;
+  for (const auto& output : outputs) {
+    if (output->name == wanted) return output->output;
+    if (!output->name.empty()) known += (known.empty() ? "" : ", ") + output->name;
+  }
+  Fail("the Wayland compositor has no output named '" + wanted + "' (outputs: " +
+       (known.empty() ? "none with a name" : known) + ")");
+}
+
+// --- The layer surface -----------------------------------------------------
+
+void SurfaceEnter(void*, wl_surface*, wl_output* entered) {
+  for (const auto& output : outputs) {
+    if (output->output == entered) shownOn = output.get();
+  }
+  FollowOutputScale();
+}
+void SurfaceLeave(void*, wl_surface*, wl_output*) {}
+
+const wl_surface_listener surfaceListener = {.enter = SurfaceEnter, .leave = SurfaceLeave};
+
+void LayerSurfaceConfigure(void*, zwlr_layer_surface_v1* s, uint32_t serial, uint32_t width,
+                           uint32_t height) {
+  zwlr_layer_surface_v1_ack_configure(s, serial);
+  configured = true;
+  if (width == 0 || height == 0) return;
+  if (width == configuredWidth && height == configuredHeight) return;
+  configuredWidth = width;
+  configuredHeight = height;
+  FollowSurfaceSize(width, height);
+  // A new size needs a new picture even where no frame callback is due.
+  frameDue = true;
+}
+void LayerSurfaceClosed(void*, zwlr_layer_surface_v1*) { surfaceClosed = true; }
+
+const zwlr_layer_surface_v1_listener layerSurfaceListener = {
+    .configure = LayerSurfaceConfigure,
+    .closed = LayerSurfaceClosed,
+};
+
+void FrameDone(void*, wl_callback* callback, uint32_t) {
+  wl_callback_destroy(callback);
+  frameCallback = nullptr;
+  frameDue = true;
+}
+
+const wl_callback_listener frameListener = {.done = FrameDone};
+
+// --- The connection --------------------------------------------------------
+
+void NoteConnectionEnd() {
+  const int error = wl_display_get_error(display);
+  if (error == 0) return;
+  compositorGone = true;
+  // A protocol error is this program's fault, not the compositor's end.
+  if (error == EPROTO) fprintf(stderr, "gravimorph: the Wayland compositor reported a protocol error\n");
+}
+
+// Reads and handles what the compositor sent. With `block`, waits for it,
+// unless a stop signal comes first.
+void HandleEvents(bool block) {
+  if (stopRequested) return;
+  while (wl_display_prepare_read(display) != 0) {
+    if (wl_display_dispatch_pending(display) < 0) return NoteConnectionEnd();
+  }
+  // A broken pipe is the compositor's end; libwayland leaves it for the
+  // reading to find, which would never come when we stop here.
+  if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+    wl_display_cancel_read(display);
+    compositorGone = true;
+    return NoteConnectionEnd();
+  }
+  if (block) WaitForInputOrStop(wl_display_get_fd(display));
+  pollfd ready = {wl_display_get_fd(display), POLLIN, 0};
+  const int count = poll(&ready, 1, 0);
+  if (count > 0 && (ready.revents & POLLIN)) {
+    if (wl_display_read_events(display) < 0) return NoteConnectionEnd();
+  } else {
+    wl_display_cancel_read(display);
+    if (count > 0) {
+      // Hung up or broken without anything left to read.
+      compositorGone = true;
+      return;
+    }
+  }
+  if (wl_display_dispatch_pending(display) < 0) NoteConnectionEnd();
+}
+
+void ConnectOrFail() {
+  // libwayland would add a complaint of its own to the one line.
+  const char* runtime = getenv("XDG_RUNTIME_DIR");
+  if (DisplayName()[0] != '/' && (!runtime || !*runtime)) {
+    Fail("cannot connect to the Wayland display '" + DisplayName() + "': XDG_RUNTIME_DIR is not set");
+  }
+  display = wl_display_connect(nullptr);
+  if (!display) Fail("cannot connect to the Wayland display '" + DisplayName() + "'");
+  registry = wl_display_get_registry(display);
+  wl_registry_add_listener(registry, &registryListener, nullptr);
+  // The first round trip lists the globals, the second the outputs' names.
+  if (wl_display_roundtrip(display) < 0 || wl_display_roundtrip(display) < 0) {
+    Fail("lost the Wayland display '" + DisplayName() + "' while starting");
+  }
+  if (!compositor) Fail("the Wayland display '" + DisplayName() + "' offers no wl_compositor");
+  if (!layerShell) {
+    Fail("the Wayland compositor does not offer the layer-shell protocol (zwlr_layer_shell_v1)");
+  }
+}
+
+void MakeLayerSurface(const CommandLine& commandLine) {
+  wl_output* output = ChooseOutput(commandLine.output);
+  surface = wl_compositor_create_surface(compositor);
+  wl_surface_add_listener(surface, &surfaceListener, nullptr);
+  const uint32_t layer = commandLine.overlay ? ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY
+                                             : ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND;
+  layerSurface = zwlr_layer_shell_v1_get_layer_surface(layerShell, surface, output, layer,
+                                                       kSurfaceNamespace);
+  zwlr_layer_surface_v1_add_listener(layerSurface, &layerSurfaceListener, nullptr);
+  zwlr_layer_surface_v1_set_size(layerSurface, 0, 0);
+  zwlr_layer_surface_v1_set_anchor(layerSurface, kAllEdges);
+  zwlr_layer_surface_v1_set_exclusive_zone(layerSurface, kCoverWholeOutput);
+  zwlr_layer_surface_v1_set_keyboard_interactivity(
+      layerSurface, commandLine.overlay ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE
+                                        : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+  // The first commit carries no picture: it asks the compositor for a size.
+  wl_surface_commit(surface);
+  while (!configured && !surfaceClosed && !compositorGone && !stopRequested) HandleEvents(true);
+}
+
+// An opaque picture: without alpha bits the translucent drawing cannot let
+// what lies behind the surface show through. No multisampling, as in the
+// saver's window, which keeps an all-day wallpaper cheap.
+EGLConfig ChooseConfigOrFail() {
+  const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                           EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
+                           EGL_ALPHA_SIZE, 0, EGL_DEPTH_SIZE, 16, EGL_NONE};
+  EGLint count = 0;
+  if (!eglChooseConfig(eglDisplay, wanted, nullptr, 0, &count) || count == 0) {
+    Fail("EGL offers no configuration for desktop OpenGL on Wayland");
+  }
+  std::vector<EGLConfig> configs(static_cast<size_t>(count));
+  eglChooseConfig(eglDisplay, wanted, configs.data(), count, &count);
+  for (EGLConfig config : configs) {
+    EGLint alpha = 0;
+    eglGetConfigAttrib(eglDisplay, config, EGL_ALPHA_SIZE, &alpha);
+    if (alpha == 0) return config;
+  }
+  return configs.front();
+}
+
+// A desktop OpenGL context in the compatibility profile, where the fixed
+// function pipeline that the drawing code uses lives.
+void CreateContextOrFail() {
+  eglDisplay = eglGetPlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, display, nullptr);
+  if (eglDisplay == EGL_NO_DISPLAY || !eglInitialize(eglDisplay, nullptr, nullptr)) {
+    Fail("cannot start EGL on the Wayland display");
+  }
+  if (!eglBindAPI(EGL_OPENGL_API)) Fail("EGL offers no desktop OpenGL");
+  const EGLConfig config = ChooseConfigOrFail();
+  eglContext = eglCreateContext(eglDisplay, config, EGL_NO_CONTEXT, nullptr);
+  if (eglContext == EGL_NO_CONTEXT) Fail("cannot make an OpenGL context with EGL");
+  eglWindow = wl_egl_window_create(surface, static_cast<int>(configuredWidth),
+                                   static_cast<int>(configuredHeight));
+  eglSurface = eglCreateWindowSurface(eglDisplay, config,
+                                      reinterpret_cast<EGLNativeWindowType>(eglWindow), nullptr);
+  if (eglSurface == EGL_NO_SURFACE || !eglMakeCurrent(eglDisplay, eglSurface, eglSurface, eglContext)) {
+    Fail("cannot draw with OpenGL on the Wayland surface");
+  }
+  // The frame callbacks pace the drawing; EGL's own waiting for them would
+  // block where a stop signal could not end it.
+  eglSwapInterval(eglDisplay, 0);
+  FollowWindowSize(static_cast<int>(configuredWidth), static_cast<int>(configuredHeight));
+}
+
+void DrawAndShowFrame() {
+  frameDue = false;
+  ReadFrameClock();
+  if (!DrawFrame()) return;
+  frameCallback = wl_surface_frame(surface);
+  wl_callback_add_listener(frameCallback, &frameListener, nullptr);
+  // Commits the picture together with the request for the next callback.
+  eglSwapBuffers(eglDisplay, eglSurface);
+}
+
+[[noreturn]] void EndWaylandMode() {
+  Shutdown();
+  eglMakeCurrent(eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  eglDestroySurface(eglDisplay, eglSurface);
+  eglDestroyContext(eglDisplay, eglContext);
+  eglTerminate(eglDisplay);
+  wl_egl_window_destroy(eglWindow);
+  if (frameCallback) wl_callback_destroy(frameCallback);
+  zwlr_layer_surface_v1_destroy(layerSurface);
+  wl_surface_destroy(surface);
+  if (keyboard) wl_keyboard_destroy(keyboard);
+  if (pointer) wl_pointer_destroy(pointer);
+  if (seat) wl_seat_destroy(seat);
+  for (const auto& output : outputs) wl_output_destroy(output->output);
+  if (layerShellVersion >= ZWLR_LAYER_SHELL_V1_DESTROY_SINCE_VERSION) {
+    zwlr_layer_shell_v1_destroy(layerShell);
+  }
+  wl_compositor_destroy(compositor);
+  wl_registry_destroy(registry);
+  wl_display_flush(display);
+  wl_display_disconnect(display);
+  exit(compositorGone && wl_display_get_error(display) == EPROTO ? kFailureStatus : 0);
+}
+
+// The compositor delivers the overlay's input through the seat, so Init has
+// no controls to install; the wallpaper takes no input at all.
+void TakeNothing() {}
+int WaylandWindowWidth() { return static_cast<int>(windowWidth); }
+int WaylandWindowHeight() { return static_cast<int>(windowHeight); }
+
+const WindowShell waylandWindowShell = {TakeNothing, TakeNothing, WaylandWindowWidth,
+                                        WaylandWindowHeight, false};
+}  // namespace
+
+void RunWaylandShell(const CommandLine& commandLine) {
+  PreInitOrExit();
+  takesInput = commandLine.overlay;
+  ConnectOrFail();
+  MakeLayerSurface(commandLine);
+  if (!configured) exit(0);
+  CreateContextOrFail();
+  windowShell = &waylandWindowShell;
+  StartClock();
+  InitOrExit();
+  ApplyStartOptions(commandLine);
+  const int maxFps = commandLine.maxFps < 0 ? kHostModeDefaultMaxFps : commandLine.maxFps;
+  while (!stopRequested && !surfaceClosed && !compositorGone) {
+    HandleEvents(!frameDue);
+    if (stopRequested || surfaceClosed || compositorGone || !frameDue) continue;
+    DrawAndShowFrame();
+    PaceFrame(maxFps);
+  }
+  EndWaylandMode();
+}

@@ -1,0 +1,343 @@
+// The stand-alone program as one window among others on a desktop: it draws
+// nothing while it cannot be seen and sleeps instead of polling, carries its
+// window class, takes its place from -geometry with --window, can be asked
+// for a single-sampled window, and ends with 0 on a stop signal at any point
+// of its start-up.
+// GoogleTest first: Xlib's macros (None, Bool) would break its headers.
+#include "tests/support/harness.h"
+#include "tests/support/x_record.h"
+
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace e2e {
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+constexpr Seconds kTimeout{60};
+constexpr int kFramesToSee = 3;
+
+// A plain mapped child of the root, as another program's window on top of
+// the stack, or the window a screen saver hands to host mode.
+class PlainWindow {
+ public:
+  PlainWindow(const XServer& server, int width, int height) : display_(OpenDisplayOf(server)) {
+    const int screen = DefaultScreen(display_);
+    window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), 0, BlackPixel(display_, screen),
+                                  BlackPixel(display_, screen));
+    XMapRaised(display_, window_);
+    XSync(display_, False);
+  }
+  ~PlainWindow() { XCloseDisplay(display_); }
+  PlainWindow(const PlainWindow&) = delete;
+  PlainWindow& operator=(const PlainWindow&) = delete;
+
+  std::string IdText() const { return std::to_string(window_); }
+
+ private:
+  Display* display_;
+  unsigned long window_ = 0;
+};
+
+std::string ReadProcFile(pid_t pid, const std::string& name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Whether the program's main thread is asleep in poll() (the number of the
+// system call it is blocked in comes first in /proc/PID/syscall; a thread
+// that runs shows "running").
+bool MainThreadSleepsInPoll(pid_t pid) {
+  std::istringstream fields(ReadProcFile(pid, "syscall"));
+  long number = -1;
+  if (!(fields >> number)) return false;
+#ifdef SYS_poll
+  if (number == SYS_poll) return true;
+#endif
+  return number == SYS_ppoll;
+}
+
+constexpr Seconds kBetweenLooks{0.05};
+
+// A frame that was under way when the window went may still arrive. The
+// program has seen that its window is gone once it has been found asleep,
+// with no frame between, a few looks in a row (a drawing program sleeps in
+// poll only for a moment, waiting for a reply).
+bool SettlesAsleep(pid_t pid, RequestRecorder& requests, unsigned long window) {
+  constexpr int kSettlingLooks = 5;
+  int quietLooks = 0;
+  return WaitUntil(
+      [&] {
+        const bool quiet = MainThreadSleepsInPoll(pid) && requests.TakeImagesOn(window) == 0;
+        quietLooks = quiet ? quietLooks + 1 : 0;
+        return quietLooks >= kSettlingLooks;
+      },
+      kTimeout, kBetweenLooks);
+}
+
+// How a window stops being seen, and how it comes back.
+enum class Hiding { kUnmapped, kCovered };
+struct HidingCase {
+  const char* name;
+  Hiding hiding;
+};
+void PrintTo(const HidingCase& c, std::ostream* out) { *out << c.name; }
+
+class DesktopTest : public GravimorphTest {};
+class HiddenWindowTest : public DesktopTest, public testing::WithParamInterface<HidingCase> {};
+
+TEST_P(HiddenWindowTest, DrawsNoFrameAndSleepsWhileHiddenAndDrawsAgainWhenShown) {
+  constexpr int kLooks = 20;
+  Launch(kWidth, kHeight, {"--window"});
+  const unsigned long window = std::stoul(WindowId());
+  RequestRecorder requests(Server());
+  int seen = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (seen += requests.TakeImagesOn(window)) >= kFramesToSee; }, kTimeout))
+      << "frames before hiding: " << seen;
+
+  // Without a window manager the test hides the window itself: unmapped, as
+  // a window manager iconifies it, or under a window of the test that covers
+  // the whole screen.
+  std::unique_ptr<PlainWindow> cover;
+  if (GetParam().hiding == Hiding::kUnmapped) {
+    ASSERT_EQ(Server().Run({"xdotool", "windowunmap", WindowId()}).exitCode, 0);
+  } else {
+    cover = std::make_unique<PlainWindow>(Server(), kWidth, kHeight);
+  }
+  const pid_t pid = App().Process().Pid();
+  ASSERT_TRUE(SettlesAsleep(pid, requests, window)) << "the program should sleep while its window is hidden";
+
+  int asleep = 0;
+  int framesWhileHidden = 0;
+  for (int look = 0; look < kLooks; ++look) {
+    std::this_thread::sleep_for(kBetweenLooks);
+    if (MainThreadSleepsInPoll(pid)) ++asleep;
+    framesWhileHidden += requests.TakeImagesOn(window);
+  }
+  EXPECT_EQ(framesWhileHidden, 0) << "frames drawn into the hidden window";
+  EXPECT_EQ(asleep, kLooks) << "the program should wait for an event, not poll for one";
+
+  if (cover) {
+    cover.reset();
+  } else {
+    ASSERT_EQ(Server().Run({"xdotool", "windowmap", WindowId()}).exitCode, 0);
+  }
+  seen = 0;
+  EXPECT_TRUE(WaitUntil([&] { return (seen += requests.TakeImagesOn(window)) >= kFramesToSee; }, kTimeout))
+      << "frames after the window came back: " << seen;
+  EXPECT_TRUE(App().Process().IsRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, HiddenWindowTest,
+                         testing::Values(HidingCase{"Unmapped", Hiding::kUnmapped},
+                                         HidingCase{"FullyCovered", Hiding::kCovered}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A stop signal while the window is hidden ends the sleeping program at once.
+TEST_F(DesktopTest, ASignalEndsTheProgramWhileItSleepsHidden) {
+  Launch(kWidth, kHeight, {"--window"});
+  RequestRecorder requests(Server());
+  ASSERT_EQ(Server().Run({"xdotool", "windowunmap", WindowId()}).exitCode, 0);
+  ASSERT_TRUE(SettlesAsleep(App().Process().Pid(), requests, std::stoul(WindowId())));
+  App().Process().Signal(SIGTERM);
+  EXPECT_EQ(App().Process().WaitForExit(kExitTimeout), 0);
+  EXPECT_EQ(App().Stdout(), "");
+  EXPECT_EQ(App().Stderr(), "");
+}
+
+// The fade-out needs frames to run down; hidden right after Escape, the
+// program draws none, and ends at once instead of when it is shown again.
+TEST_F(DesktopTest, AFadeOutThatNoOneCanSeeEndsTheProgramAtOnce) {
+  Launch(kWidth, kHeight, {"--window"});
+  ASSERT_TRUE(Server().WaitForScreenChanges(3, kStartTimeout)) << "the picture should move";
+  Server().PressKey("Escape");
+  ASSERT_EQ(Server().Run({"xdotool", "windowunmap", WindowId()}).exitCode, 0);
+  EXPECT_EQ(App().Process().WaitForExit(kExitTimeout), 0);
+  EXPECT_EQ(App().Stdout(), "");
+  EXPECT_EQ(App().Stderr(), "");
+}
+
+TEST_F(DesktopTest, TheWindowCarriesTheClassGravimorph) {
+  Launch(kWidth, kHeight);
+  const CommandResult xprop = Server().Run({"xprop", "-id", WindowId(), "WM_CLASS"});
+  EXPECT_EQ(xprop.out, "WM_CLASS(STRING) = \"gravimorph\", \"Gravimorph\"\n") << xprop.err;
+}
+
+// -geometry gives the --window window its size and place; without --window
+// the program still fills the screen.
+struct GeometryCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  Geometry expected;
+};
+void PrintTo(const GeometryCase& c, std::ostream* out) { *out << c.name; }
+
+class GeometryTest : public DesktopTest, public testing::WithParamInterface<GeometryCase> {};
+
+TEST_P(GeometryTest, TheWindowTakesTheSizeAndPlaceAndFStillSwitches) {
+  const GeometryCase& c = GetParam();
+  Launch(kWidth, kHeight, c.arguments);
+  const Geometry screen{0, 0, kWidth, kHeight};
+  Geometry window;
+  const auto windowBecomes = [&](const Geometry& wanted) {
+    return WaitUntil(
+        [&] {
+          window = Server().WindowGeometry(WindowId());
+          return window == wanted;
+        },
+        kStartTimeout);
+  };
+  ASSERT_TRUE(windowBecomes(c.expected)) << "at start the window is " << window;
+  ASSERT_TRUE(Server().WaitForScreenChanges(3, kStartTimeout)) << "the picture should move";
+  EXPECT_EQ(Server().WindowGeometry(WindowId()), c.expected) << "after a few frames";
+  if (c.expected == screen) return;
+
+  Server().PressKey("f");
+  EXPECT_TRUE(windowBecomes(screen)) << "after 'f' the window is " << window;
+  Server().PressKey("f");
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        window = Server().WindowGeometry(WindowId());
+        return window.width == 512 && window.height == 512;
+      },
+      kStartTimeout))
+      << "after the second 'f' the window is " << window;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GeometryTest,
+    testing::Values(
+        GeometryCase{"SizeAndPlace", {"--window", "-geometry", "300x200+40+30"}, {40, 30, 300, 200}},
+        GeometryCase{"PlaceOnly", {"-geometry", "+100+50", "--window"}, {100, 50, 512, 512}},
+        GeometryCase{"FromTheBottomRight", {"--window", "-geometry", "200x100-0-0"},
+                     {kWidth - 200, kHeight - 100, 200, 100}},
+        GeometryCase{"WithoutWindowFullScreen", {"-geometry", "300x200+40+30"}, {0, 0, kWidth, kHeight}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Whether the visual of a window has multisample buffers, as GLX reports it.
+int SampleBuffersOfWindow(const XServer& server, unsigned long windowId) {
+  Display* display = OpenDisplayOf(server);
+  XWindowAttributes attributes = {};
+  XGetWindowAttributes(display, windowId, &attributes);
+  XVisualInfo wanted = {};
+  wanted.visualid = XVisualIDFromVisual(attributes.visual);
+  int count = 0;
+  XVisualInfo* visual = XGetVisualInfo(display, VisualIDMask, &wanted, &count);
+  int sampleBuffers = -1;
+  if (visual) glXGetConfig(display, visual, GLX_SAMPLE_BUFFERS, &sampleBuffers);
+  if (visual) XFree(visual);
+  XCloseDisplay(display);
+  return sampleBuffers;
+}
+
+struct MultisampleCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  int sampleBuffers;
+};
+void PrintTo(const MultisampleCase& c, std::ostream* out) { *out << c.name; }
+
+class MultisampleTest : public DesktopTest, public testing::WithParamInterface<MultisampleCase> {};
+
+TEST_P(MultisampleTest, TheWindowsVisualIsMultisampledUnlessAskedNot) {
+  Launch(kWidth, kHeight, GetParam().arguments);
+  EXPECT_EQ(SampleBuffersOfWindow(Server(), std::stoul(WindowId())), GetParam().sampleBuffers);
+  ASSERT_TRUE(Server().WaitForScreenChanges(3, kStartTimeout)) << "the picture should move";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MultisampleTest,
+                         testing::Values(MultisampleCase{"Default", {}, 1},
+                                         MultisampleCase{"NoMultisample", {"--no-multisample"}, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- start-up
+
+// Whether the program has its SIGTERM handler in place (the caught signals'
+// mask in /proc/PID/status) or has opened a socket, the X connection.
+bool CatchesSigtermOrTalksToX(pid_t pid) {
+  const std::string status = ReadProcFile(pid, "status");
+  const std::size_t at = status.find("SigCgt:");
+  if (at != std::string::npos) {
+    const unsigned long long caught = std::stoull(status.substr(at + 7), nullptr, 16);
+    if (caught & (1ull << (SIGTERM - 1))) return true;
+  }
+  const std::string fdFolder = "/proc/" + std::to_string(pid) + "/fd";
+  for (int fd = 0; fd < 64; ++fd) {
+    char target[64] = {};
+    const std::string link = fdFolder + "/" + std::to_string(fd);
+    if (readlink(link.c_str(), target, sizeof target - 1) > 0 && std::strncmp(target, "socket:", 7) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+struct StartupCase {
+  const char* name;
+  bool hostMode;
+};
+void PrintTo(const StartupCase& c, std::ostream* out) { *out << c.name; }
+
+class StartupSignalTest : public testing::Test, public testing::WithParamInterface<StartupCase> {};
+
+// SIGTERM at many points of start-up, from the program's first moments to
+// its event loop, always ends it with 0 and nothing printed. Before main the
+// signal's default action is out of any program's hands, so each signal is
+// sent once the program catches SIGTERM or has connected to the X server,
+// whichever is first, and then after a delay that doubles from case to
+// case. A program that connected before its handler was in would end
+// with 143.
+TEST_P(StartupSignalTest, SigtermAtAnyPointOfStartUpEndsWithZero) {
+  const std::filesystem::path artifacts = ArtifactDirForCurrentTest();
+  XServer server(kWidth, kHeight, artifacts);
+  std::unique_ptr<PlainWindow> window;
+  std::vector<std::string> arguments;
+  if (GetParam().hostMode) {
+    window = std::make_unique<PlainWindow>(server, 320, 240);
+    arguments = {"--window-id", window->IdText()};
+  }
+  std::vector<int> delaysMs = {0};
+  for (int ms = 1; ms <= 2048; ms *= 2) delaysMs.push_back(ms);
+  for (const int delayMs : delaysMs) {
+    SCOPED_TRACE("SIGTERM " + std::to_string(delayMs) + " ms in");
+    AppUnderTest app(server, artifacts / std::to_string(delayMs), DefaultDataDir(), arguments);
+    const pid_t pid = app.Process().Pid();
+    ASSERT_TRUE(WaitUntil([&] { return CatchesSigtermOrTalksToX(pid) || !app.Process().IsRunning(); },
+                          kTimeout, Seconds(0)));
+    // The delay is the point of start-up to hit, not a wait for anything.
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    app.Process().Signal(SIGTERM);
+    EXPECT_EQ(app.Process().WaitForExit(kTimeout), 0);
+    EXPECT_EQ(app.Stdout(), "");
+    EXPECT_EQ(app.Stderr(), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, StartupSignalTest,
+                         testing::Values(StartupCase{"StandAlone", false}, StartupCase{"HostMode", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace e2e

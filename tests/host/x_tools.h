@@ -1,0 +1,45 @@
+// What host-mode tests need beyond the saver's window: bare children of the
+// root window made to be found, and the largest viewport the GL driver draws.
+#pragma once
+
+#include <string>
+
+#include "tests/support/harness.h"
+
+struct _XDisplay;
+
+namespace e2e {
+
+// Windows made on one connection of the test's own as children of the root
+// window: unmapped and 1 x 1, never drawn into. Vanish() closes the
+// connection, with which the server destroys all of them at once.
+class RootChildren {
+ public:
+  explicit RootChildren(const XServer& server);
+  ~RootChildren();
+  RootChildren(const RootChildren&) = delete;
+  RootChildren& operator=(const RootChildren&) = delete;
+
+  unsigned long Root() const;
+  unsigned long MakeInputOutput();
+  unsigned long MakeInputOnly();
+  // Gives the window the property `name` of type WINDOW holding one item of
+  // the given format (8, 16 or 32 bits) with this value.
+  void SetWindowProperty(unsigned long window, const std::string& name, int format, unsigned long value);
+  void Vanish();
+
+ private:
+  _XDisplay* display_ = nullptr;
+};
+
+// GL_MAX_VIEWPORT_DIMS of the server's GL, as a program drawing with GLX on
+// it sees them.
+struct ViewportSize {
+  int width = 0;
+  int height = 0;
+};
+ViewportSize LargestViewport(const XServer& server);
+
+std::string WindowIdText(unsigned long window);
+
+}  // namespace e2e

@@ -1,0 +1,40 @@
+#include "tests/support/program_state.h"
+
+#include "overlay/text.h"
+#include "scene/particles.h"
+#include "scene/vortex.h"
+#include "sim/controls.h"
+#include "sim/settings.h"
+#include "state/frame.h"
+
+void ResetFrameTimers() {
+  timeSec = 0.0f;
+  prevTimeSec = 0.0;
+  frameDt = 0.0f;
+  frameCount = 0;
+  framesPerSecond = 30;
+  nextFpsTime = 1.0;
+  fadeLevel = 1.0f;
+}
+
+void ResetRunState(uint32_t startMs) {
+  elapsedMs = startMs;
+  ResetSettings();
+  ResetFrameTimers();
+  paused = 0;
+  helpVisible = 0;
+  quitRequested = 0;
+  letterboxPhase = 0;
+  pendingHelpClears = 0;
+  funnelTexScroll = 0.0f;
+  for (Particle& p : particleSystem.pool) p.active = 0;
+
+  textOverlay.messageX = 0;
+  textOverlay.messageY = 0;
+  textOverlay.rememberText = 1;
+  textOverlay.messageExpiry = 0.0;
+  for (float& c : textOverlay.color) c = 1.0f;
+  textOverlay.messageText[0] = '\0';
+  textOverlay.scale = 1;
+  textOverlay.messageScale = 1;
+}

@@ -1,0 +1,34 @@
+# The Wayland shell end to end, where it is built: the real program on sway's
+# headless backend, with weston's headless backend as the compositor that
+# lacks the layer shell. Each case starts a compositor of its own; a case
+# whose compositor, tools or unprivileged user cannot be had reports itself
+# skipped.
+if(GRAVIMORPH_WAYLAND)
+  # A helper that gives the headless seat a pointer and a keyboard, on the
+  # virtual-device protocols described in wayland/protocols.
+  set(test_protocol_dir ${CMAKE_CURRENT_BINARY_DIR}/protocols)
+  set(seat_glue)
+  foreach(protocol wlr-virtual-pointer-unstable-v1 virtual-keyboard-unstable-v1)
+    set(xml ${CMAKE_CURRENT_LIST_DIR}/wayland/protocols/${protocol}.xml)
+    set(header ${test_protocol_dir}/${protocol}-client-protocol.h)
+    set(code ${test_protocol_dir}/${protocol}-protocol.c)
+    add_custom_command(OUTPUT ${header} ${code}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${test_protocol_dir}
+      COMMAND ${WAYLAND_SCANNER} client-header ${xml} ${header}
+      COMMAND ${WAYLAND_SCANNER} private-code ${xml} ${code}
+      DEPENDS ${xml}
+      COMMENT "Generating the ${protocol} protocol glue")
+    list(APPEND seat_glue ${header} ${code})
+  endforeach()
+  add_executable(e2e_wayland_seat ${CMAKE_CURRENT_LIST_DIR}/wayland/wayland_seat.cpp ${seat_glue})
+  target_include_directories(e2e_wayland_seat PRIVATE ${test_protocol_dir})
+  target_link_libraries(e2e_wayland_seat PRIVATE PkgConfig::WAYLAND)
+
+  add_executable(e2e_wayland_test ${CMAKE_CURRENT_LIST_DIR}/wayland/wayland_test.cpp)
+  target_link_libraries(e2e_wayland_test PRIVATE e2e_harness GTest::gtest_main)
+  target_compile_definitions(e2e_wayland_test PRIVATE
+    WAYLAND_SEAT_BINARY="$<TARGET_FILE:e2e_wayland_seat>")
+  add_dependencies(e2e_wayland_test e2e_wayland_seat)
+  gtest_discover_tests(e2e_wayland_test TEST_PREFIX "e2e." DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS e2e TIMEOUT 300 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+endif()

@@ -1,0 +1,532 @@
+// The Wayland shell against a real compositor: sway on its headless
+// backend, run as an unprivileged user (it refuses root), watched through
+// grim's screenshots and driven by wtype's keys and swaymsg's pointer.
+// Weston on its headless backend plays the compositor without layer shell.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/harness.h"
+#include "tests/support/screen_checks.h"
+#include "tests/support/test_user.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kOutputWidth = 800;
+constexpr int kOutputHeight = 600;
+constexpr int kResizedWidth = 1024;
+constexpr int kResizedHeight = 768;
+constexpr Seconds kTimeout{60};
+constexpr Seconds kPromptExit{1};
+// Frames that the covering client must see drawn, proof that the
+// compositor kept showing frames while the wallpaper was hidden.
+constexpr int kCoverFrames = 120;
+// A frame already under way when the cover came may still be committed.
+constexpr int kHandfulOfFrames = 3;
+// A window's plain background fills at least this share of the screen.
+constexpr double kWindowShare = 0.7;
+// An output with nothing on it is one colour all over.
+constexpr double kPlainShare = 0.99;
+// Part way through the exit fade the picture is this much darker.
+constexpr double kFadedShare = 0.8;
+constexpr const char* kPlainPath = "PATH=/usr/local/bin:/usr/bin:/bin";
+
+// The camera held where the seed 0 starts it, looking down the funnel at the
+// core, and the bands drawn without their pictures, as in the host-mode
+// tests: the wallpaper and the overlay otherwise start at random.
+const std::vector<std::string> kStillPlainLook = {"--seed", "0", "--paused", "--no-textures"};
+
+std::vector<std::string> Joined(std::vector<std::string> first, const std::vector<std::string>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int OpenLog(const fs::path& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot write " + path.string());
+  return fd;
+}
+
+// The times, in the client's milliseconds, of the surface commits that
+// WAYLAND_DEBUG logged: one per frame shown.
+std::vector<double> CommitTimes(const fs::path& debugLog) {
+  std::istringstream lines(ReadFile(debugLog));
+  std::vector<double> times;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("-> wl_surface@") == std::string::npos || line.find(".commit()") == std::string::npos) continue;
+    const size_t open = line.find('[');
+    times.push_back(open == std::string::npos ? 0.0 : std::atof(line.c_str() + open + 1));
+  }
+  return times;
+}
+
+int CountCommits(const fs::path& debugLog) { return static_cast<int>(CommitTimes(debugLog).size()); }
+
+// grim's binary PPM: "P6", width, height, 255, then RGB rows from the top.
+Image ParsePpm(const std::string& bytes) {
+  std::istringstream in(bytes);
+  std::string magic;
+  int maxValue = 0;
+  Image image;
+  in >> magic >> image.width >> image.height >> maxValue;
+  in.get();
+  if (magic != "P6" || maxValue != 255 || image.width <= 0 || image.height <= 0) {
+    throw std::runtime_error("not a PPM picture from grim");
+  }
+  const size_t size = static_cast<size_t>(image.width) * image.height * 3;
+  const size_t start = static_cast<size_t>(in.tellg());
+  if (bytes.size() < start + size) throw std::runtime_error("PPM picture cut short");
+  image.rgb.assign(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                   bytes.begin() + static_cast<std::ptrdiff_t>(start + size));
+  return image;
+}
+
+// The share of the screen in the colour of its bottom-left corner: a plain
+// window's background, never the moving scene.
+double ShareOfCornerColour(const Image& shot) {
+  const std::uint32_t corner = shot.Pixel(4, shot.height - 4);
+  const Box screen{0, 0, shot.width, shot.height};
+  const int same = FindPixels(shot, screen, [&](std::uint32_t rgb) { return rgb == corner; }).count;
+  return static_cast<double>(same) / (static_cast<double>(shot.width) * shot.height);
+}
+
+bool ShowsWindowNotScene(const Image& shot) {
+  return ShareOfCornerColour(shot) >= kWindowShare && !ShowsFunnelAndCore(LookAtFunnel(shot));
+}
+
+// A step that may skip the case: the skip ends the step, and this ends the
+// case too.
+#define STEP_OR_SKIP(step)         \
+  ASSERT_NO_FATAL_FAILURE(step);   \
+  if (IsSkipped()) return
+
+// A compositor of its own for each case, in a runtime folder of its own,
+// run as the unprivileged test user.
+class WaylandTest : public ::testing::Test {
+ protected:
+  void SetUp() override { artifacts_ = ArtifactDirForCurrentTest(); }
+
+  void TearDown() override {
+    if (HasFailure() && !socket_.empty()) {
+      try {
+        SavePng(Screenshot(), artifacts_ / "failure_screen.png");
+      } catch (const std::exception& error) {
+        std::cerr << "no failure picture: " << error.what() << "\n";
+      }
+    }
+    program_.reset();
+    clients_.clear();
+    compositor_.reset();
+    if (!work_.empty()) fs::remove_all(work_);
+  }
+
+  // Skips the case where a program it needs or the unprivileged user is
+  // missing; otherwise makes the folders that the compositor's user owns.
+  void Prepare(const std::vector<std::string>& programs) {
+    for (const std::string& program : programs) {
+      if (!OnPath(program)) GTEST_SKIP() << program << " is not installed (Debian package " << program << ")";
+    }
+    std::string whyNot;
+    user_ = FindUnprivilegedUser(whyNot);
+    if (!user_) GTEST_SKIP() << "cannot run the compositor as an unprivileged user: " << whyNot;
+    work_ = MakeReadableTempFolder("gravimorph-wayland");
+    ASSERT_FALSE(work_.empty());
+    runtime_ = work_ / "runtime";
+    ASSERT_TRUE(MakeFolderOwnedBy(*user_, runtime_));
+    // Wayland compositors want their runtime folder private.
+    fs::permissions(runtime_, fs::perms::owner_all);
+  }
+
+  void StartCompositor(const std::vector<std::string>& command, const std::vector<std::string>& environment) {
+    const int log = OpenLog(artifacts_ / "compositor.log");
+    SpawnOptions options;
+    // Nothing of the test's own session may lead it to another backend.
+    options.argv = AsUser(*user_, Joined({"env", "-u", "WAYLAND_DISPLAY", "-u", "DISPLAY", "-u", "SWAYSOCK"}, command));
+    options.workingDirectory = work_;
+    options.stdoutFd = log;
+    options.stderrFd = log;
+    options.environment = Joined({"XDG_RUNTIME_DIR=" + runtime_.string(), "HOME=" + work_.string(), kPlainPath},
+                                 environment);
+    compositor_ = std::make_unique<ChildProcess>(options);
+    close(log);
+  }
+
+  // The first file in the runtime folder whose name passes the test.
+  fs::path FindInRuntime(const std::function<bool(const std::string&)>& wanted) const {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(runtime_, error)) {
+      if (wanted(entry.path().filename().string())) return entry.path();
+    }
+    return {};
+  }
+
+  void StartSway() {
+    STEP_OR_SKIP(Prepare({"sway", "swaymsg", "grim", "wtype", "weston-simple-egl"}));
+    const fs::path config = work_ / "sway.conf";
+    std::ofstream(config) << "output HEADLESS-1 resolution " << kOutputWidth << "x" << kOutputHeight << "\n"
+                          << "output HEADLESS-2 resolution " << kOutputWidth << "x" << kOutputHeight << "\n"
+                          << "xwayland disable\n";
+    fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    StartCompositor({"sway", "-c", config.string()},
+                    {"WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"});
+    const auto isSocket = [](const std::string& name) {
+      return name.rfind("wayland-", 0) == 0 && name.find(".lock") == std::string::npos;
+    };
+    const auto isIpc = [](const std::string& name) { return name.rfind("sway-ipc.", 0) == 0; };
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          socket_ = FindInRuntime(isSocket);
+          swaySocket_ = FindInRuntime(isIpc);
+          return (!socket_.empty() && !swaySocket_.empty() && Tool({"swaymsg", "-t", "get_outputs"}).exitCode == 0) ||
+                 !compositor_->IsRunning();
+        },
+        kTimeout));
+    ASSERT_TRUE(compositor_->IsRunning()) << "sway ended:\n" << ReadFile(artifacts_ / "compositor.log");
+  }
+
+  void StartWestonWithoutLayerShell() {
+    STEP_OR_SKIP(Prepare({"weston"}));
+    StartCompositor({"weston", "--backend=headless-backend.so", "--socket=wayland-weston", "--no-config"}, {});
+    ASSERT_TRUE(WaitUntil(
+        [&] { return fs::exists(runtime_ / "wayland-weston") || !compositor_->IsRunning(); }, kTimeout));
+    ASSERT_TRUE(compositor_->IsRunning()) << "weston ended:\n" << ReadFile(artifacts_ / "compositor.log");
+    socket_ = runtime_ / "wayland-weston";
+  }
+
+  // The compositor's socket by its full path, which needs no runtime folder.
+  std::vector<std::string> SessionEnvironment() const {
+    return {"WAYLAND_DISPLAY=" + socket_.string(), "SWAYSOCK=" + swaySocket_.string()};
+  }
+
+  CommandResult Tool(const std::vector<std::string>& argv) const {
+    return RunCommand(Joined(Joined({"env"}, SessionEnvironment()), argv), "", kTimeout);
+  }
+
+  void ToolOrFail(const std::vector<std::string>& argv) const {
+    const CommandResult result = Tool(argv);
+    ASSERT_EQ(result.exitCode, 0) << argv.front() << " failed: " << result.out << result.err;
+  }
+
+  // The whole layout, or the output of the given name alone.
+  Image Screenshot(const std::string& output = "") const {
+    std::vector<std::string> grim = {"grim", "-t", "ppm"};
+    if (!output.empty()) grim.insert(grim.end(), {"-o", output});
+    grim.push_back("-");
+    const CommandResult shot = Tool(grim);
+    if (shot.exitCode != 0) throw std::runtime_error("grim failed: " + shot.err);
+    return ParsePpm(shot.out);
+  }
+
+  // Waits for a screenshot that passes the check and keeps the last one.
+  bool WaitForScreen(const std::function<bool(const Image&)>& check, const std::string& name,
+                     const std::string& output = "") {
+    Image shot;
+    const bool seen = WaitUntil(
+        [&] {
+          shot = Screenshot(output);
+          return check(shot);
+        },
+        kTimeout, Seconds(0.25));
+    SavePng(shot, artifacts_ / name);
+    lastReport_ = LookAtFunnel(shot);
+    return seen;
+  }
+
+  bool WaitForFunnel(const std::string& name, int width = kOutputWidth, int height = kOutputHeight,
+                     const std::string& output = "") {
+    return WaitForScreen(
+        [&](const Image& shot) {
+          const FunnelReport report = LookAtFunnel(shot);
+          return report.width == width && report.height == height && ShowsFunnelAndCore(report) &&
+                 report.leastQuarterLitShare >= 0.5;
+        },
+        name, output);
+  }
+
+  ChildProcess& StartProgram(const std::vector<std::string>& arguments,
+                             const std::vector<std::string>& environment = {}) {
+    const int out = OpenLog(artifacts_ / "gravimorph.out");
+    const int err = OpenLog(ProgramErrPath());
+    SpawnOptions options;
+    options.argv = Joined({GravimorphBinary().string()}, arguments);
+    options.workingDirectory = DefaultDataDir();
+    options.stdoutFd = out;
+    options.stderrFd = err;
+    options.environment = Joined(SessionEnvironment(), environment);
+    program_ = std::make_unique<ChildProcess>(options);
+    close(out);
+    close(err);
+    return *program_;
+  }
+
+  fs::path ProgramErrPath() const { return artifacts_ / "gravimorph.err"; }
+
+  // A client of the compositor (a window to cover or be covered), with its
+  // output in a log of its own.
+  void StartClient(const std::vector<std::string>& argv, const std::string& logName,
+                   const std::vector<std::string>& environment = {}) {
+    const int log = OpenLog(artifacts_ / logName);
+    SpawnOptions options;
+    options.argv = argv;
+    options.stdoutFd = log;
+    options.stderrFd = log;
+    options.environment = Joined(SessionEnvironment(), environment);
+    clients_.push_back(std::make_unique<ChildProcess>(options));
+    close(log);
+  }
+
+  // An opaque window, tiled over the whole workspace.
+  void OpenWindowAndWaitForIt() {
+    StartClient({"weston-simple-egl", "-o"}, "window.log");
+    ASSERT_TRUE(WaitForScreen(ShowsWindowNotScene, "window.png"))
+        << "the window did not cover the screen: " << lastReport_;
+  }
+
+  // A seat with a pointer and a keyboard, which the headless compositor
+  // lacks, as every real seat has them.
+  void GiveSeatItsDevices() {
+    StartClient({WAYLAND_SEAT_BINARY}, "seat.log");
+    ASSERT_TRUE(WaitUntil(
+        [&] { return ReadFile(artifacts_ / "seat.log").find("ready") != std::string::npos; }, kTimeout))
+        << ReadFile(artifacts_ / "seat.log");
+  }
+
+  std::string Stderr() const { return ReadFile(ProgramErrPath()); }
+
+  std::optional<TestUser> user_;
+  fs::path artifacts_;
+  fs::path work_;
+  fs::path runtime_;
+  fs::path socket_;
+  fs::path swaySocket_;
+  FunnelReport lastReport_;
+  std::unique_ptr<ChildProcess> compositor_;
+  std::vector<std::unique_ptr<ChildProcess>> clients_;
+  std::unique_ptr<ChildProcess> program_;
+};
+
+TEST_F(WaylandTest, WallpaperShowsTheFunnelBehindTheWorkspaceAndAWindowCoversIt) {
+  STEP_OR_SKIP(StartSway());
+  ChildProcess& program = StartProgram(Joined({"--wallpaper"}, kStillPlainLook));
+  EXPECT_TRUE(WaitForFunnel("wallpaper.png")) << lastReport_ << "\n" << Stderr();
+  ASSERT_NO_FATAL_FAILURE(OpenWindowAndWaitForIt());
+  EXPECT_TRUE(program.IsRunning());
+}
+
+// One process draws one output: the one named, and not the other.
+TEST_F(WaylandTest, WallpaperDrawsOnTheOutputItNames) {
+  STEP_OR_SKIP(StartSway());
+  ToolOrFail({"swaymsg", "create_output"});
+  StartProgram(Joined({"--wallpaper", "--output", "HEADLESS-2"}, kStillPlainLook));
+  EXPECT_TRUE(WaitForFunnel("named_output.png", kOutputWidth, kOutputHeight, "HEADLESS-2"))
+      << lastReport_ << "\n" << Stderr();
+  // The other shows the compositor's own plain background.
+  const Image other = Screenshot("HEADLESS-1");
+  SavePng(other, artifacts_ / "other_output.png");
+  EXPECT_GE(ShareOfCornerColour(other), kPlainShare) << "the other output: " << LookAtFunnel(other);
+}
+
+TEST_F(WaylandTest, AnOutputThatDoesNotExistIsNamedInOneLineWithThoseThatDo) {
+  STEP_OR_SKIP(StartSway());
+  ChildProcess& program = StartProgram({"--overlay", "--output", "DP-9"});
+  EXPECT_EQ(program.WaitForExit(kTimeout), std::optional<int>(1));
+  EXPECT_EQ(Stderr(), "gravimorph: the Wayland compositor has no output named 'DP-9' (outputs: HEADLESS-1)\n");
+}
+
+// On an output of scale 2 the picture is drawn in the output's own pixels,
+// not at half of them and blown up.
+TEST_F(WaylandTest, WallpaperDrawsInTheOutputsPixelsAtItsScale) {
+  STEP_OR_SKIP(StartSway());
+  StartProgram(Joined({"--wallpaper"}, kStillPlainLook), {"WAYLAND_DEBUG=1"});
+  ASSERT_TRUE(WaitForFunnel("scale_1.png")) << lastReport_;
+  ToolOrFail({"swaymsg", "output", "HEADLESS-1", "scale", "2"});
+  const auto scaled = [&] { return ReadFile(ProgramErrPath()).find(".set_buffer_scale(2)") != std::string::npos; };
+  EXPECT_TRUE(WaitUntil(scaled, kTimeout)) << "no wl_surface.set_buffer_scale(2) in the program's protocol log";
+  EXPECT_TRUE(WaitForFunnel("scale_2.png")) << lastReport_;
+}
+
+TEST_F(WaylandTest, WallpaperFillsTheOutputAfterItsResize) {
+  STEP_OR_SKIP(StartSway());
+  StartProgram(Joined({"--wallpaper"}, kStillPlainLook));
+  ASSERT_TRUE(WaitForFunnel("before_resize.png")) << lastReport_ << "\n" << Stderr();
+  ToolOrFail({"swaymsg", "output", "HEADLESS-1", "resolution",
+              std::to_string(kResizedWidth) + "x" + std::to_string(kResizedHeight)});
+  EXPECT_TRUE(WaitForFunnel("after_resize.png", kResizedWidth, kResizedHeight)) << lastReport_ << "\n" << Stderr();
+}
+
+// Every way the wallpaper's life ends that a headless sway can bring about,
+// with 0 and nothing printed: the stop signals within a second, and the
+// compositor's end.
+struct WallpaperEnding {
+  const char* name;
+  std::function<void(WaylandTest&, ChildProcess&)> end;
+  Seconds bound;
+};
+
+std::ostream& operator<<(std::ostream& out, const WallpaperEnding& ending) { return out << ending.name; }
+
+class WallpaperEndingTest : public WaylandTest, public ::testing::WithParamInterface<WallpaperEnding> {
+ public:
+  void StopTheCompositor() { compositor_->Signal(SIGTERM); }
+};
+
+TEST_P(WallpaperEndingTest, EndsWithZeroAndPrintsNothing) {
+  STEP_OR_SKIP(StartSway());
+  ChildProcess& program = StartProgram(Joined({"--wallpaper", "--output", "HEADLESS-1"}, kStillPlainLook));
+  ASSERT_TRUE(WaitForFunnel("wallpaper.png")) << lastReport_ << "\n" << Stderr();
+  GetParam().end(*this, program);
+  EXPECT_EQ(program.WaitForExit(GetParam().bound), std::optional<int>(0)) << Stderr();
+  EXPECT_EQ(Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, WallpaperEndingTest,
+    ::testing::Values(
+        WallpaperEnding{"Sigterm", [](WaylandTest&, ChildProcess& p) { p.Signal(SIGTERM); }, kPromptExit},
+        WallpaperEnding{"Sigint", [](WaylandTest&, ChildProcess& p) { p.Signal(SIGINT); }, kPromptExit},
+        WallpaperEnding{"Sighup", [](WaylandTest&, ChildProcess& p) { p.Signal(SIGHUP); }, kPromptExit},
+        WallpaperEnding{"CompositorGone",
+                        [](WaylandTest& t, ChildProcess&) {
+                          static_cast<WallpaperEndingTest&>(t).StopTheCompositor();
+                        },
+                        kTimeout}),
+    [](const ::testing::TestParamInfo<WallpaperEnding>& info) { return std::string(info.param.name); });
+
+// Covered by a full-screen window, the wallpaper gets no frame callbacks and
+// draws nothing, while the window above it goes on drawing frames.
+TEST_F(WaylandTest, WallpaperCoveredByAFullScreenWindowDrawsNoFrames) {
+  STEP_OR_SKIP(StartSway());
+  StartProgram(Joined({"--wallpaper"}, kStillPlainLook), {"WAYLAND_DEBUG=1"});
+  ASSERT_TRUE(WaitForFunnel("wallpaper.png")) << lastReport_ << "\n" << Stderr();
+  const fs::path coverLog = artifacts_ / "cover.log";
+  // Full screen and opaque, drawing a turning triangle on every frame.
+  StartClient({"weston-simple-egl", "-f", "-o"}, "cover.log", {"WAYLAND_DEBUG=1"});
+  ASSERT_TRUE(WaitForScreen([](const Image& shot) { return LookAtFunnel(shot).litShare < 0.3; }, "covered.png"))
+      << lastReport_;
+  const int wallpaperFrames = CountCommits(ProgramErrPath());
+  const int coverFrames = CountCommits(coverLog);
+  ASSERT_TRUE(WaitUntil([&] { return CountCommits(coverLog) >= coverFrames + kCoverFrames; }, kTimeout))
+      << "the covering window drew " << CountCommits(coverLog) - coverFrames << " frames";
+  const int drawnWhileCovered = CountCommits(ProgramErrPath()) - wallpaperFrames;
+  std::cout << "frames drawn while covered: " << drawnWhileCovered << " while the cover drew "
+            << CountCommits(coverLog) - coverFrames << "\n";
+  RecordProperty("frames_while_covered", drawnWhileCovered);
+  EXPECT_LE(drawnWhileCovered, kHandfulOfFrames);
+}
+
+// The frame cap holds on Wayland too: counted from the commits' own times
+// over four seconds. Only an upper bound holds on every machine.
+TEST_F(WaylandTest, WallpaperFramesStayWithinTheCap) {
+  constexpr int kCap = 10;
+  constexpr double kCountedMs = 4000;
+  // One frame for the fencepost and one that ran late and bunched.
+  constexpr int kAllowance = 2;
+  STEP_OR_SKIP(StartSway());
+  StartProgram(Joined({"--wallpaper", "--max-fps", std::to_string(kCap)}, kStillPlainLook), {"WAYLAND_DEBUG=1"});
+  ASSERT_TRUE(WaitForFunnel("wallpaper.png")) << lastReport_;
+  const size_t first = CommitTimes(ProgramErrPath()).size();
+  std::vector<double> times;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        times = CommitTimes(ProgramErrPath());
+        return times.size() > first && times.back() > times[first] + kCountedMs;
+      },
+      kTimeout));
+  const long counted = std::count_if(times.begin() + static_cast<std::ptrdiff_t>(first), times.end(),
+                                     [&](double t) { return t - times[first] <= kCountedMs; });
+  std::cout << counted << " frames in " << kCountedMs << " ms at --max-fps " << kCap << "\n";
+  EXPECT_LE(counted, kCap * static_cast<long>(kCountedMs) / 1000 + kAllowance);
+}
+
+// The first sign of the user ends the overlay, with the fade, whatever it is.
+struct OverlayInput {
+  const char* name;
+  std::vector<std::vector<std::string>> commands;
+};
+
+std::ostream& operator<<(std::ostream& out, const OverlayInput& input) { return out << input.name; }
+
+class OverlayTest : public WaylandTest, public ::testing::WithParamInterface<OverlayInput> {};
+
+TEST_P(OverlayTest, CoversTheWindowsAndEndsWithZeroAfterTheFirstInput) {
+  STEP_OR_SKIP(StartSway());
+  ASSERT_NO_FATAL_FAILURE(GiveSeatItsDevices());
+  ASSERT_NO_FATAL_FAILURE(OpenWindowAndWaitForIt());
+  ChildProcess& program = StartProgram(Joined({"--overlay"}, kStillPlainLook));
+  ASSERT_TRUE(WaitForFunnel("overlay.png")) << lastReport_ << "\n" << Stderr();
+  const double brightness = MeanBrightness(Screenshot(), {0, 0, kOutputWidth, kOutputHeight});
+  for (const auto& command : GetParam().commands) ASSERT_NO_FATAL_FAILURE(ToolOrFail(command));
+  // The fade takes seconds of frames, far longer than a screenshot.
+  double fading = brightness;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        fading = MeanBrightness(Screenshot(), {0, 0, kOutputWidth, kOutputHeight});
+        return fading < brightness * kFadedShare || !program.IsRunning();
+      },
+      kTimeout))
+      << "mean brightness " << fading << " of " << brightness;
+  EXPECT_LT(fading, brightness * kFadedShare) << "the program ended without a fade seen";
+  EXPECT_EQ(program.WaitForExit(kTimeout), std::optional<int>(0)) << Stderr();
+  EXPECT_TRUE(WaitForScreen(ShowsWindowNotScene, "after_overlay.png")) << lastReport_;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, OverlayTest,
+    ::testing::Values(OverlayInput{"Key", {{"wtype", "x"}}},
+                      OverlayInput{"PointerMove", {{"swaymsg", "seat", "-", "cursor", "move", "40", "30"}}},
+                      OverlayInput{"Click",
+                                   {{"swaymsg", "seat", "-", "cursor", "press", "button1"},
+                                    {"swaymsg", "seat", "-", "cursor", "release", "button1"}}}),
+    [](const ::testing::TestParamInfo<OverlayInput>& info) { return std::string(info.param.name); });
+
+// Where the layer shell cannot be had: exit 1 and one line saying why.
+TEST_F(WaylandTest, WithoutACompositorItSaysSoInOneLineAndExitsWithOne) {
+  const fs::path nowhere = fs::temp_directory_path() / "gravimorph-no-such-wayland-display";
+  socket_ = nowhere;
+  ChildProcess& program = StartProgram({"--wallpaper"});
+  socket_.clear();
+  EXPECT_EQ(program.WaitForExit(kTimeout), std::optional<int>(1));
+  EXPECT_EQ(Stderr(), "gravimorph: cannot connect to the Wayland display '" + nowhere.string() + "'\n");
+}
+
+// On X11 the screen saver's part belongs to xscreensaver.
+TEST_F(WaylandTest, OverlayOnX11IsAUsageErrorThatPointsToXscreensaver) {
+  ChildProcess& program = StartProgram({"--overlay"});
+  EXPECT_EQ(program.WaitForExit(kTimeout), std::optional<int>(2));
+  const std::string said = Stderr();
+  EXPECT_NE(said.find("xscreensaver"), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+TEST_F(WaylandTest, WithoutTheLayerShellItSaysSoInOneLineAndExitsWithOne) {
+  STEP_OR_SKIP(StartWestonWithoutLayerShell());
+  ChildProcess& program = StartProgram({"--overlay"});
+  EXPECT_EQ(program.WaitForExit(kTimeout), std::optional<int>(1));
+  EXPECT_EQ(Stderr(), "gravimorph: the Wayland compositor does not offer the layer-shell protocol "
+                      "(zwlr_layer_shell_v1)\n");
+}
+
+}  // namespace
+}  // namespace e2e
