@@ -29,16 +29,26 @@ uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
 
 uint32_t Le16(const std::vector<uint8_t>& b, size_t at) { return b[at] | (b[at + 1] << 8); }
 
+// The generator's output folder, removed when the test program ends so that
+// runs leave nothing behind in the temporary folder.
+struct GeneratedDir {
+  fs::path path;
+  ~GeneratedDir() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
 // Runs the generator once into a fresh folder and returns that folder.
 const fs::path& FreshlyGeneratedDir() {
-  static const fs::path dir = [] {
+  static const GeneratedDir dir = [] {
     fs::path out = fs::temp_directory_path() / ("gravimorph_images_" + std::to_string(getpid()));
     fs::create_directories(out);
     const std::string command = std::string("\"") + MAKE_IMAGES_PATH + "\" \"" + out.string() + "\"";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return out;
+    return GeneratedDir{out};
   }();
-  return dir;
+  return dir.path;
 }
 
 class CommittedPicture : public testing::TestWithParam<const char*> {};

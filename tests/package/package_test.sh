@@ -74,7 +74,7 @@ odd=$(grep -v -e '^drwxr-xr-x root/root ' -e '^-rw-r--r-- root/root ' \
   -e '^lrwxrwxrwx root/root ./usr/libexec/xscreensaver/gravimorph$' "$work/contents")
 [ -z "$odd" ] || fail "entries with another owner or mode: $odd"
 # xscreensaver's folder of programs, on the PATH of what it runs, leads to the launcher.
-dpkg-deb -c "$deb" | grep -q ' \./usr/libexec/xscreensaver/gravimorph -> \.\./\.\./games/gravimorph$' ||
+grep -q ' \./usr/libexec/xscreensaver/gravimorph -> \.\./\.\./games/gravimorph$' "$work/listing" ||
   fail "usr/libexec/xscreensaver/gravimorph is not a link to ../../games/gravimorph"
 
 # 3. Control fields: the project's version, and Depends as dpkg-shlibdeps
