@@ -393,6 +393,15 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
   return CheckModesAgree(out, error);
 }
 
+std::string GlutOptionValue(const CommandLine& commandLine, const char* name) {
+  const std::vector<std::string>& arguments = commandLine.glutArguments;
+  std::string value;
+  for (size_t i = 1; i + 1 < arguments.size(); ++i) {
+    if (arguments[i] == name) value = arguments[i + 1];
+  }
+  return value;
+}
+
 bool InWaylandSession(const char* waylandDisplay) {
   return waylandDisplay != nullptr && *waylandDisplay != '\0';
 }

@@ -63,6 +63,9 @@ inline constexpr int kHostModeDefaultMaxFps = 60;
 // Reads the arguments; on a usage error returns false with a one-line
 // message naming the argument.
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error);
+// The value of the last GLUT option `name` given (-display, -geometry), or
+// empty when it is not given.
+std::string GlutOptionValue(const CommandLine& commandLine, const char* name);
 // Whether --wallpaper and --overlay go to a Wayland compositor: where the
 // session names one in WAYLAND_DISPLAY, even if it also offers X through
 // XWayland, whose root window no one would see.
@@ -78,7 +81,6 @@ bool ParseTextScale(const char* text, int& scale);
 // What the command line decides before Init: the start seed and the text
 // factor. A screen saver shows a new picture on every activation and every
 // screen, and may meet any size of screen, so host mode, the wallpaper and
-// the overlay seed at random and
-// fits its text unless told otherwise; stand-alone, the start stays the one
-// it always was.
+// the overlay seed at random and fit their text unless told otherwise;
+// stand-alone, the start stays the one it always was.
 void ChooseStartSeedAndTextScale(const CommandLine& commandLine);

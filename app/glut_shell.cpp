@@ -239,10 +239,7 @@ bool ApplyWindowMode() {
 void RunGlutShell(const CommandLine& commandLine) {
   startWindowed = commandLine.windowed;
   multisample = !commandLine.noMultisample;
-  const std::vector<std::string>& arguments = commandLine.glutArguments;
-  for (size_t i = 1; i + 1 < arguments.size(); ++i) {
-    if (arguments[i] == "-geometry") windowGeometry = arguments[i + 1];
-  }
+  windowGeometry = GlutOptionValue(commandLine, "-geometry");
   maxFramesPerSecond = commandLine.maxFps < 0 ? 0 : commandLine.maxFps;
   windowShell = &glutWindowShell;
   PreInitOrExit();

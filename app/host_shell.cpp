@@ -50,15 +50,6 @@ int EndOnLostServer(Display*) { _exit(0); }
   exit(status);
 }
 
-std::string DisplayArgument(const CommandLine& commandLine) {
-  const auto& args = commandLine.glutArguments;
-  std::string name;
-  for (size_t i = 1; i + 1 < args.size(); ++i) {
-    if (args[i] == "-display") name = args[i + 1];
-  }
-  return name;
-}
-
 std::string CannotOpenDisplayMessage(const std::string& displayArgument) {
   const char* environment = getenv("DISPLAY");
   if (displayArgument.empty() && (!environment || !*environment)) {
@@ -238,7 +229,7 @@ const WindowShell hostWindowShell = {TakeNothing, TakeNothing, HostWindowWidth, 
 
 void RunHostShell(const CommandLine& commandLine) {
   PreInitOrExit();
-  const std::string displayArgument = DisplayArgument(commandLine);
+  const std::string displayArgument = GlutOptionValue(commandLine, "-display");
   display = XOpenDisplay(displayArgument.empty() ? nullptr : displayArgument.c_str());
   if (!display) Fail(kHostFailureStatus, CannotOpenDisplayMessage(displayArgument));
   XSetErrorHandler(RecordXError);

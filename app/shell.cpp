@@ -38,7 +38,8 @@ timespec ToTimespec(int64_t ns) {
 }  // namespace
 
 void InstallStopSignals() {
-  if (stopPipe[0] < 0 && pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) stopPipe[0] = stopPipe[1] = -1;
+  // Without the pipe a stop still raises the flag; only a sleeping wait would miss it.
+  if (pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) stopPipe[0] = stopPipe[1] = -1;
   struct sigaction action = {};
   action.sa_handler = RequestStop;
   sigemptyset(&action.sa_mask);

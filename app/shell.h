@@ -6,8 +6,8 @@
 
 // SIGTERM, SIGINT and SIGHUP only raise this flag, so the loop can end the
 // program between frames with its GL objects released. Installed first thing
-// in main, so that a stop during start-up ends the program with 0 as well;
-// installing them again changes nothing.
+// in main, once, so that a stop during start-up ends the program with 0 as
+// well.
 extern volatile std::sig_atomic_t stopRequested;
 void InstallStopSignals();
 

@@ -423,14 +423,16 @@ void CreateContextOrFail() {
   FollowWindowSize(static_cast<int>(configuredWidth), static_cast<int>(configuredHeight));
 }
 
-void DrawAndShowFrame() {
+// False when the frame ended the program's run, as the other shells take it.
+bool DrawAndShowFrame() {
   frameDue = false;
   ReadFrameClock();
-  if (!DrawFrame()) return;
+  if (!DrawFrame()) return false;
   frameCallback = wl_surface_frame(surface);
   wl_callback_add_listener(frameCallback, &frameListener, nullptr);
   // Commits the picture together with the request for the next callback.
   eglSwapBuffers(eglDisplay, eglSurface);
+  return true;
 }
 
 [[noreturn]] void EndWaylandMode() {
@@ -452,9 +454,12 @@ void DrawAndShowFrame() {
   }
   wl_compositor_destroy(compositor);
   wl_registry_destroy(registry);
+  // Read before the connection is freed: a protocol error is a failure, the
+  // compositor's end is not.
+  const bool protocolError = compositorGone && wl_display_get_error(display) == EPROTO;
   wl_display_flush(display);
   wl_display_disconnect(display);
-  exit(compositorGone && wl_display_get_error(display) == EPROTO ? kFailureStatus : 0);
+  exit(protocolError ? kFailureStatus : 0);
 }
 
 // The compositor delivers the overlay's input through the seat, so Init has
@@ -482,7 +487,7 @@ void RunWaylandShell(const CommandLine& commandLine) {
   while (!stopRequested && !surfaceClosed && !compositorGone) {
     HandleEvents(!frameDue);
     if (stopRequested || surfaceClosed || compositorGone || !frameDue) continue;
-    DrawAndShowFrame();
+    if (!DrawAndShowFrame()) break;
     PaceFrame(maxFps);
   }
   EndWaylandMode();

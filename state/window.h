@@ -7,7 +7,8 @@ extern uint32_t windowHeight;
 
 // The few things Init and the text overlay need from the window's owner. The
 // GLUT shell makes and owns its window; the host shell draws into a window
-// that a screen saver made and that only the saver may take input from.
+// that a screen saver made and that only the saver may take input from; the
+// Wayland shell draws on a layer surface whose input, if any, it takes itself.
 struct WindowShell {
   // Installs the controls and brings the window to its starting mode.
   void (*takeInputAndScreen)();
