@@ -224,7 +224,7 @@ constexpr Option kOptions[] = {
      [](CommandLine& c, const char*) { return c.look.paused = true; }},
     {"--seed", nullptr, "N", "seed 0-4294967295 or random (0; host random)",
      ApplySeed, "the seed must be a whole number from 0 to 4294967295, or random"},
-    {"--text-scale", nullptr, "F", "text factor 1 to 8 or auto (1; host auto)",
+    {"--text-scale", nullptr, "N", "text factor 1 to 8 or auto (1; host auto)",
      ApplyTextScaleOption, "the text scale must be a whole number from 1 to 8, or auto"},
 };
 

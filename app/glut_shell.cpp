@@ -4,12 +4,14 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <dlfcn.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/frame_loop.h"
 #include "app/lifecycle.h"
 #include "app/shell.h"
 #include "overlay/title.h"
@@ -27,21 +29,24 @@ constexpr unsigned kDisplayModeWithoutMultisample = GLUT_RGBA | GLUT_DOUBLE | GL
 constexpr int kDefaultWindowedWidth = 640;
 constexpr int kDefaultWindowedHeight = 480;
 
-// Set from the command line before the window opens.
-bool startWindowed = false;
-bool multisample = true;
-// GLUT's -geometry, the last one given; it places the window only with --window.
-std::string windowGeometry;
-int maxFramesPerSecond = 0;
-// Cleared while the window is unmapped, iconified or fully covered, when no
-// one could see a frame.
-bool windowVisible = true;
-// The default keyboard's own full-screen flag, used only before Init
-// installs the controls.
-int preInitFullScreen = 0;
-// Set while the window has left full screen and still waits for its
-// windowed size.
-int windowedSizePending = 0;
+// Everything the stand-alone shell keeps: GLUT keeps the rest.
+struct GlutShell {
+  // Set from the command line before the window opens.
+  bool startWindowed = false;
+  bool multisample = true;
+  // GLUT's -geometry, the last one given; it places the window only with --window.
+  std::string windowGeometry;
+  // Cleared while the window is unmapped, iconified or fully covered, when no
+  // one could see a frame.
+  bool windowVisible = true;
+  // The default keyboard's own full-screen flag, used only before Init
+  // installs the controls.
+  int preInitFullScreen = 0;
+  // Set while the window has left full screen and still waits for its
+  // windowed size.
+  int windowedSizePending = 0;
+};
+GlutShell glut;
 
 void IgnoreMotion(int, int) {}
 void IgnoreMouse(int, int, int, int) {}
@@ -50,7 +55,7 @@ void IgnoreSpecialKey(int, int, int) {}
 // freeglut ends the process when asked for a visual the server lacks, so ask
 // first and drop multisampling where it is not offered.
 void ChooseDisplayMode() {
-  glutInitDisplayMode(multisample ? kDisplayMode : kDisplayModeWithoutMultisample);
+  glutInitDisplayMode(glut.multisample ? kDisplayMode : kDisplayModeWithoutMultisample);
   if (!glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) glutInitDisplayMode(kDisplayModeWithoutMultisample);
 }
 
@@ -63,28 +68,39 @@ struct Placement {
   int y = 0;
   int width = 0;
   int height = 0;
+  // The corner a window manager keeps in place when it adds its frame.
+  int gravity = NorthWestGravity;
 };
+
+// The corner that -geometry counts from, as ICCCM names it for the window
+// manager: a negative offset counts from the right or bottom edge.
+int GravityOfCorner(int given) {
+  if (given & XNegative) return (given & YNegative) ? SouthEastGravity : NorthEastGravity;
+  return (given & YNegative) ? SouthWestGravity : NorthWestGravity;
+}
 
 Placement ChoosePlacement() {
   Placement place{0, 0, static_cast<int>(windowWidth), static_cast<int>(windowHeight)};
-  if (!startWindowed || windowGeometry.empty()) return place;
+  if (!glut.startWindowed || glut.windowGeometry.empty()) return place;
   unsigned width = kWindowedSize;
   unsigned height = kWindowedSize;
-  const int given = XParseGeometry(windowGeometry.c_str(), &place.x, &place.y, &width, &height);
+  const int given = XParseGeometry(glut.windowGeometry.c_str(), &place.x, &place.y, &width, &height);
   place.width = width > 0 ? static_cast<int>(width) : kWindowedSize;
   place.height = height > 0 ? static_cast<int>(height) : kWindowedSize;
   // A negative offset counts from the screen's right or bottom edge.
   if (given & XNegative) place.x += glutGet(GLUT_SCREEN_WIDTH) - place.width;
   if (given & YNegative) place.y += glutGet(GLUT_SCREEN_HEIGHT) - place.height;
+  place.gravity = GravityOfCorner(given);
   return place;
 }
 
-void PlaceWindow() {
+Placement PlaceWindow() {
   const Placement place = ChoosePlacement();
   glutInitWindowSize(place.width, place.height);
   // Without a window manager freeglut's full screen keeps the offset of the
   // window's unplaced position (-1, -1), leaving it one pixel off the screen.
   glutInitWindowPosition(place.x, place.y);
+  return place;
 }
 
 // Without a window manager (the window's parent is the root) freeglut's full
@@ -105,16 +121,39 @@ bool MoveToTheCornerFirst() {
   return true;
 }
 
-// freeglut names no class for its window, and desktops match a window to its
-// launcher's desktop entry (StartupWMClass) and group windows by it. The
-// window is the current GLX drawable right after its creation; the hint goes
-// out in the same request stream as the map, before a window manager reads it.
-void NameWindowClass() {
+// The place of the window glutCreateWindow is making, only while it makes it.
+const Placement* windowBeingCreated = nullptr;
+}  // namespace
+
+// glutCreateWindow hands the window manager's properties to this call with no
+// class and no gravity, then maps the window and waits for it before it
+// returns, so whatever the program set afterwards came too late for a window
+// manager, which reads them at the map. Desktops match a window to its
+// launcher's desktop entry (StartupWMClass) by the class, and a window placed
+// from the right or bottom needs the gravity to keep its frame on the screen.
+// The dynamic linker binds freeglut's call to this definition in the program
+// before libX11's, so it adds both to the window being created and passes
+// everything on to libX11's.
+extern "C" void XSetWMProperties(Display* display, Window window, XTextProperty* windowName,
+                                 XTextProperty* iconName, char** argv, int argc, XSizeHints* sizeHints,
+                                 XWMHints* wmHints, XClassHint* classHints) {
+  static const auto xlibSetWMProperties =
+      reinterpret_cast<decltype(&XSetWMProperties)>(dlsym(RTLD_NEXT, "XSetWMProperties"));
+  if (!windowBeingCreated) {
+    xlibSetWMProperties(display, window, windowName, iconName, argv, argc, sizeHints, wmHints, classHints);
+    return;
+  }
+  XSizeHints placed = sizeHints ? *sizeHints : XSizeHints{};
+  placed.flags |= PWinGravity;
+  placed.win_gravity = windowBeingCreated->gravity;
   char name[] = "gravimorph";
   char className[] = "Gravimorph";
-  XClassHint hint = {name, className};
-  XSetClassHint(glXGetCurrentDisplay(), glXGetCurrentDrawable(), &hint);
+  XClassHint named = {name, className};
+  xlibSetWMProperties(display, window, windowName, iconName, argv, argc, &placed, wmHints,
+                      classHints ? classHints : &named);
 }
+
+namespace {
 
 // While no one can see the window: sleep until the X server has something
 // for it (a map, an exposure, a key) or a stop signal comes. freeglut's own
@@ -133,10 +172,10 @@ void InstallControlsAndEnterStartMode() {
   glutSpecialFunc(SpecialKeyCallback);
   glutMouseFunc(HandleMouse);
   glutMotionFunc(nullptr);
-  if (startWindowed) {
+  if (glut.startWindowed) {
     fullScreen = 0;
     // A window placed by -geometry already has its size.
-    if (windowGeometry.empty()) glutReshapeWindow(kWindowedSize, kWindowedSize);
+    if (glut.windowGeometry.empty()) glutReshapeWindow(kWindowedSize, kWindowedSize);
   } else {
     glutFullScreen();
   }
@@ -145,18 +184,37 @@ void InstallControlsAndEnterStartMode() {
 void HideGlutCursor() { glutSetCursor(GLUT_CURSOR_NONE); }
 int GlutWindowWidth() { return glutGet(GLUT_WINDOW_WIDTH); }
 int GlutWindowHeight() { return glutGet(GLUT_WINDOW_HEIGHT); }
+
+// GLUT runs the loop itself and delivers its events to the callbacks, so
+// there is nothing to take here; only the idle callback waits, itself.
+bool TakeGlutEvents(bool) { return true; }
+WindowSight GlutWindowSight() {
+  return glut.windowVisible ? WindowSight::kReady : WindowSight::kUnseen;
+}
+void SwapGlutBuffers() { glutSwapBuffers(); }
+// The window is GLUT's, and goes with the process.
+int ReleaseNothing(int status) { return status; }
 }  // namespace
 
 const WindowShell glutWindowShell = {
-    InstallControlsAndEnterStartMode, HideGlutCursor, GlutWindowWidth, GlutWindowHeight, true,
+    .takeInputAndScreen = InstallControlsAndEnterStartMode,
+    .hideCursor = HideGlutCursor,
+    .currentWidth = GlutWindowWidth,
+    .currentHeight = GlutWindowHeight,
+    .greetsWithHelpHint = true,
+    .takeEvents = TakeGlutEvents,
+    .sight = GlutWindowSight,
+    .showFrame = SwapGlutBuffers,
+    .release = ReleaseNothing,
 };
 
 void InitWindow(int argc, char** argv) {
   glutInit(&argc, argv);
   ChooseDisplayMode();
-  PlaceWindow();
+  const Placement place = PlaceWindow();
+  windowBeingCreated = &place;
   glutCreateWindow(GetAppTitle());
-  NameWindowClass();
+  windowBeingCreated = nullptr;
 }
 
 void RegisterShellCallbacks() {
@@ -170,29 +228,17 @@ void RegisterShellCallbacks() {
   glutWindowStatusFunc(WindowStatusCallback);
 }
 
-void Quit() {
-  Shutdown();
-  exit(0);
-}
+void Quit() { EndRun(0); }
 
 void ReshapeCallback(int width, int height) { FollowWindowSize(width, height); }
 
-void DisplayCallback() {
-  ReadFrameClock();
-  if (!DrawFrame()) Quit();
-  glutSwapBuffers();
-  PaceFrame(maxFramesPerSecond);
-}
+void DisplayCallback() { DrawAndShowFrame(); }
 
 void IdleCallback() {
-  if (stopRequested) Quit();
+  EndRunIfStoppedOrRefused();
   const bool windowChanging = ApplyWindowMode();
-  if (windowVisible) {
+  if (FrameWanted()) {
     glutPostRedisplay();
-  } else if (fadeLevel < 1.0f && !quitRequested) {
-    // A fade-out that no one can see ends at once, as it would have ended;
-    // a held button still holds it at its start.
-    Quit();
   } else if (!windowChanging) {
     // A change just asked for is carried out in the next pass, not after the
     // next event.
@@ -201,14 +247,14 @@ void IdleCallback() {
 }
 
 void WindowStatusCallback(int state) {
-  windowVisible = state == GLUT_FULLY_RETAINED || state == GLUT_PARTIALLY_RETAINED;
+  glut.windowVisible = state == GLUT_FULLY_RETAINED || state == GLUT_PARTIALLY_RETAINED;
 }
 
 void DefaultKeyboardCallback(unsigned char key, int, int) {
   if (key == 27) Quit();
   if (key == 'F' || key == 'f') {
-    preInitFullScreen = !preInitFullScreen;
-    if (preInitFullScreen) {
+    glut.preInitFullScreen = !glut.preInitFullScreen;
+    if (glut.preInitFullScreen) {
       glutFullScreen();
     } else {
       glutReshapeWindow(kDefaultWindowedWidth, kDefaultWindowedHeight);
@@ -219,16 +265,16 @@ void DefaultKeyboardCallback(unsigned char key, int, int) {
 bool ApplyWindowMode() {
   const bool windowIsFullScreen = glutGet(GLUT_FULL_SCREEN) != 0;
   if (fullScreen && !windowIsFullScreen) {
-    windowedSizePending = 0;
+    glut.windowedSizePending = 0;
     if (!MoveToTheCornerFirst()) glutFullScreen();
   } else if (!fullScreen && windowIsFullScreen) {
     // Leaving full screen makes freeglut restore the size from before it;
     // asked for in the same pass, 512 x 512 would lose to that restore, so it
     // is asked for on the next pass.
     glutLeaveFullScreen();
-    windowedSizePending = 1;
-  } else if (!fullScreen && windowedSizePending) {
-    windowedSizePending = 0;
+    glut.windowedSizePending = 1;
+  } else if (!fullScreen && glut.windowedSizePending) {
+    glut.windowedSizePending = 0;
     glutReshapeWindow(kWindowedSize, kWindowedSize);
   } else {
     return false;
@@ -237,12 +283,11 @@ bool ApplyWindowMode() {
 }
 
 void RunGlutShell(const CommandLine& commandLine) {
-  startWindowed = commandLine.windowed;
-  multisample = !commandLine.noMultisample;
-  windowGeometry = GlutOptionValue(commandLine, "-geometry");
-  maxFramesPerSecond = commandLine.maxFps < 0 ? 0 : commandLine.maxFps;
+  glut.startWindowed = commandLine.windowed;
+  glut.multisample = !commandLine.noMultisample;
+  glut.windowGeometry = GlutOptionValue(commandLine, "-geometry");
   windowShell = &glutWindowShell;
-  PreInitOrExit();
+  BeginRun();
   // glutInit may remove the options it takes, so it gets a copy it can edit.
   std::vector<char*> glutArgv;
   for (const std::string& argument : commandLine.glutArguments) {
@@ -254,10 +299,7 @@ void RunGlutShell(const CommandLine& commandLine) {
   if (stopRequested) exit(0);
   InitWindow(static_cast<int>(glutArgv.size()) - 1, glutArgv.data());
   RegisterShellCallbacks();
-  if (stopRequested) exit(0);
-  StartClock();
-  InitOrExit();
-  ApplyStartOptions(commandLine);
+  StartRun(commandLine, 0);
   glutMainLoop();
   Quit();
 }

@@ -12,43 +12,41 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "app/lifecycle.h"
+#include "app/frame_loop.h"
 #include "app/shell.h"
-#include "state/clock.h"
 #include "state/window.h"
 
 namespace {
 constexpr int kHostFailureStatus = 1;
 
-Display* display = nullptr;
-Window hostWindow = 0;
-GLXContext context = nullptr;
-bool doubleBuffered = false;
-// Whether anyone can see the window: it is drawn into only then.
-bool hostWindowViewable = false;
-bool hostWindowFullyObscured = false;
-// Raised by the X error handler or a DestroyNotify: the saver has taken the
-// window away and the program must end.
-bool windowGone = false;
-bool xErrorSeen = false;
+// Everything the host shell keeps.
+struct HostShell {
+  Display* display = nullptr;
+  Window window = 0;
+  GLXContext context = nullptr;
+  bool doubleBuffered = false;
+  // Whether anyone can see the window: it is drawn into only then.
+  bool viewable = false;
+  bool fullyObscured = false;
+  // Raised by the X error handler or a DestroyNotify: the saver has taken the
+  // window away and the program must end.
+  bool windowGone = false;
+  bool xErrorSeen = false;
+};
+HostShell host;
 
 // Errors naming the host window are expected when the saver tears it down;
 // recording them instead of Xlib's default report-and-abort lets the loop
 // end cleanly. An error about any other window, one of the root's children
 // that vanished while the virtual root was looked for, say, is no such end.
 int RecordXError(Display*, XErrorEvent* event) {
-  xErrorSeen = true;
-  if (event->resourceid == hostWindow) windowGone = true;
+  host.xErrorSeen = true;
+  if (event->resourceid == host.window) host.windowGone = true;
   return 0;
 }
 
 // The X server itself is gone: nothing is left to release or to draw on.
 int EndOnLostServer(Display*) { _exit(0); }
-
-[[noreturn]] void Fail(int status, const std::string& message) {
-  fprintf(stderr, "gravimorph: %s\n", message.c_str());
-  exit(status);
-}
 
 std::string CannotOpenDisplayMessage(const std::string& displayArgument) {
   const char* environment = getenv("DISPLAY");
@@ -68,21 +66,21 @@ std::string WindowIdText(Window window) {
 // Window managers that keep a virtual root of their own name it with this
 // property on one of the real root's children.
 Window FindVirtualRoot() {
-  const Window root = DefaultRootWindow(display);
-  const Atom virtualRoot = XInternAtom(display, "__SWM_VROOT", False);
+  const Window root = DefaultRootWindow(host.display);
+  const Atom virtualRoot = XInternAtom(host.display, "__SWM_VROOT", False);
   Window rootReturn = 0;
   Window parent = 0;
   Window* children = nullptr;
   unsigned count = 0;
   Window found = root;
-  if (!XQueryTree(display, root, &rootReturn, &parent, &children, &count)) return root;
+  if (!XQueryTree(host.display, root, &rootReturn, &parent, &children, &count)) return root;
   for (unsigned i = 0; i < count && found == root; ++i) {
     Atom type = None;
     int format = 0;
     unsigned long items = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, children[i], virtualRoot, 0, 1, False, XA_WINDOW, &type,
+    if (XGetWindowProperty(host.display, children[i], virtualRoot, 0, 1, False, XA_WINDOW, &type,
                            &format, &items, &after, &data) == Success &&
         type == XA_WINDOW && format == 32 && items == 1) {
       // Xlib hands a 32-bit property over as longs: one Window.
@@ -99,7 +97,7 @@ Window ChooseWindow(const CommandLine& commandLine) {
   if (const char* saverWindow = getenv("XSCREENSAVER_WINDOW")) {
     unsigned long id = 0;
     if (!ParseWindowId(saverWindow, id)) {
-      Fail(kUsageErrorStatus, std::string("XSCREENSAVER_WINDOW is not a window id: '") +
+      FailStart(kUsageErrorStatus, std::string("XSCREENSAVER_WINDOW is not a window id: '") +
                                   saverWindow + "'");
     }
     return id;
@@ -113,29 +111,21 @@ Window ChooseWindow(const CommandLine& commandLine) {
 // reported and not missed.
 XWindowAttributes SelectEventsAndReadAttributesOrFail() {
   XWindowAttributes attributes = {};
-  xErrorSeen = false;
+  host.xErrorSeen = false;
   Status found = 0;
-  if (hostWindow != 0) {
-    XSelectInput(display, hostWindow, StructureNotifyMask | VisibilityChangeMask);
-    found = XGetWindowAttributes(display, hostWindow, &attributes);
+  if (host.window != 0) {
+    XSelectInput(host.display, host.window, StructureNotifyMask | VisibilityChangeMask);
+    found = XGetWindowAttributes(host.display, host.window, &attributes);
   }
-  XSync(display, False);
-  if (!found || xErrorSeen) {
-    Fail(kUsageErrorStatus, "window " + WindowIdText(hostWindow) + " does not exist");
+  XSync(host.display, False);
+  if (!found || host.xErrorSeen) {
+    FailStart(kUsageErrorStatus, "window " + WindowIdText(host.window) + " does not exist");
   }
   if (attributes.c_class == InputOnly) {
-    Fail(kHostFailureStatus,
-         "window " + WindowIdText(hostWindow) + " is an InputOnly window, which cannot be drawn into");
+    FailStart(kHostFailureStatus,
+         "window " + WindowIdText(host.window) + " is an InputOnly window, which cannot be drawn into");
   }
   return attributes;
-}
-
-std::string TooLargeMessage(int width, int height) {
-  GLint largest[2] = {0, 0};
-  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
-  return "the window is " + std::to_string(width) + " x " + std::to_string(height) +
-         " pixels, larger than the " + std::to_string(largest[0]) + " x " +
-         std::to_string(largest[1]) + " that OpenGL can draw into here";
 }
 
 // The window's visual is fixed by whoever made the window, so GL must use
@@ -145,121 +135,107 @@ void CreateContextFor(const XWindowAttributes& attributes) {
   XVisualInfo wanted = {};
   wanted.visualid = XVisualIDFromVisual(attributes.visual);
   int matches = 0;
-  XVisualInfo* visual = XGetVisualInfo(display, VisualIDMask, &wanted, &matches);
+  XVisualInfo* visual = XGetVisualInfo(host.display, VisualIDMask, &wanted, &matches);
   int usesGl = 0;
-  if (!visual || glXGetConfig(display, visual, GLX_USE_GL, &usesGl) != 0 || !usesGl) {
-    Fail(kHostFailureStatus, "the window's visual does not support OpenGL");
+  if (!visual || glXGetConfig(host.display, visual, GLX_USE_GL, &usesGl) != 0 || !usesGl) {
+    FailStart(kHostFailureStatus, "the window's visual does not support OpenGL");
   }
   int doubleBuffer = 0;
-  glXGetConfig(display, visual, GLX_DOUBLEBUFFER, &doubleBuffer);
-  doubleBuffered = doubleBuffer != 0;
-  context = glXCreateContext(display, visual, nullptr, True);
-  if (!context) context = glXCreateContext(display, visual, nullptr, False);
+  glXGetConfig(host.display, visual, GLX_DOUBLEBUFFER, &doubleBuffer);
+  host.doubleBuffered = doubleBuffer != 0;
+  host.context = glXCreateContext(host.display, visual, nullptr, True);
+  if (!host.context) host.context = glXCreateContext(host.display, visual, nullptr, False);
   XFree(visual);
-  if (!context || !glXMakeCurrent(display, hostWindow, context)) {
-    Fail(kHostFailureStatus, "cannot draw with OpenGL into the window");
+  if (!host.context || !glXMakeCurrent(host.display, host.window, host.context)) {
+    FailStart(kHostFailureStatus, "cannot draw with OpenGL into the window");
   }
 }
 
-[[noreturn]] void EndHostMode(int status, const std::string& message = "");
-
 void HandleEvent(const XEvent& event) {
-  if (event.xany.window != hostWindow) return;
+  if (event.xany.window != host.window) return;
   switch (event.type) {
     case ConfigureNotify:
-      if (!FollowWindowSize(event.xconfigure.width, event.xconfigure.height)) {
-        EndHostMode(kHostFailureStatus, TooLargeMessage(event.xconfigure.width, event.xconfigure.height));
-      }
+      FollowWindowSize(event.xconfigure.width, event.xconfigure.height);
       break;
-    case DestroyNotify: windowGone = true; break;
-    case UnmapNotify: hostWindowViewable = false; break;
-    case MapNotify: hostWindowViewable = true; break;
+    case DestroyNotify: host.windowGone = true; break;
+    case UnmapNotify: host.viewable = false; break;
+    case MapNotify: host.viewable = true; break;
     // Sent only while the window is viewable; covering it entirely by
     // other windows, a lock dialog's or another program's, hides it too.
     case VisibilityNotify:
-      hostWindowViewable = true;
-      hostWindowFullyObscured = event.xvisibility.state == VisibilityFullyObscured;
+      host.viewable = true;
+      host.fullyObscured = event.xvisibility.state == VisibilityFullyObscured;
       break;
     default: break;
   }
 }
 
-void HandlePendingEvents() {
-  while (XPending(display) > 0) {
+// Nothing is done until the X server says something has changed (or a stop
+// signal comes); then everything it said is handled.
+bool TakeHostEvents(bool wait) {
+  if (wait && !stopRequested && XPending(host.display) == 0) {
+    WaitForInputOrStop(ConnectionNumber(host.display));
+  }
+  while (XPending(host.display) > 0 && !host.windowGone && WindowRefusal().empty()) {
     XEvent event;
-    XNextEvent(display, &event);
+    XNextEvent(host.display, &event);
     HandleEvent(event);
   }
+  return !host.windowGone;
 }
 
-bool HostWindowShown() { return hostWindowViewable && !hostWindowFullyObscured; }
-
-// Nothing is drawn that nobody sees, and nothing is done until the X server
-// says something has changed (or a stop signal comes).
-void WaitForNextEvent() {
-  if (!stopRequested && XPending(display) == 0) WaitForInputOrStop(ConnectionNumber(display));
+WindowSight HostWindowSight() {
+  return host.viewable && !host.fullyObscured ? WindowSight::kReady : WindowSight::kUnseen;
 }
 
-void ShowFrame() {
-  if (doubleBuffered) {
-    glXSwapBuffers(display, hostWindow);
+void ShowHostFrame() {
+  if (host.doubleBuffered) {
+    glXSwapBuffers(host.display, host.window);
   } else {
     glFlush();
   }
+  XFlush(host.display);
 }
 
-void EndHostMode(int status, const std::string& message) {
-  Shutdown();
-  glXMakeCurrent(display, None, nullptr);
-  glXDestroyContext(display, context);
-  XCloseDisplay(display);
-  if (!message.empty()) fprintf(stderr, "gravimorph: %s\n", message.c_str());
-  exit(status);
+int ReleaseHostWindow(int status) {
+  glXMakeCurrent(host.display, None, nullptr);
+  glXDestroyContext(host.display, host.context);
+  XCloseDisplay(host.display);
+  return status;
 }
 
 // The saver owns the keyboard and the mouse: nothing to install, no full
 // screen to enter, and the cursor is the saver's business.
-void TakeNothing() {}
-int HostWindowWidth() { return static_cast<int>(windowWidth); }
-int HostWindowHeight() { return static_cast<int>(windowHeight); }
-
-const WindowShell hostWindowShell = {TakeNothing, TakeNothing, HostWindowWidth, HostWindowHeight,
-                                     false};
+const WindowShell hostWindowShell = {
+    .takeInputAndScreen = TakeNothing,
+    .hideCursor = TakeNothing,
+    .currentWidth = RecordedWindowWidth,
+    .currentHeight = RecordedWindowHeight,
+    .greetsWithHelpHint = false,
+    .takeEvents = TakeHostEvents,
+    .sight = HostWindowSight,
+    .showFrame = ShowHostFrame,
+    .release = ReleaseHostWindow,
+};
 }  // namespace
 
 void RunHostShell(const CommandLine& commandLine) {
-  PreInitOrExit();
+  BeginRun();
   const std::string displayArgument = GlutOptionValue(commandLine, "-display");
-  display = XOpenDisplay(displayArgument.empty() ? nullptr : displayArgument.c_str());
-  if (!display) Fail(kHostFailureStatus, CannotOpenDisplayMessage(displayArgument));
+  host.display = XOpenDisplay(displayArgument.empty() ? nullptr : displayArgument.c_str());
+  if (!host.display) FailStart(kHostFailureStatus, CannotOpenDisplayMessage(displayArgument));
   XSetErrorHandler(RecordXError);
   XSetIOErrorHandler(EndOnLostServer);
-  hostWindow = ChooseWindow(commandLine);
+  host.window = ChooseWindow(commandLine);
   const XWindowAttributes attributes = SelectEventsAndReadAttributesOrFail();
   // A window that is not mapped yet, or whose parent is not, waits for its
   // map. Whether others cover it cannot be asked, only told when it changes.
-  hostWindowViewable = attributes.map_state == IsViewable;
+  host.viewable = attributes.map_state == IsViewable;
   CreateContextFor(attributes);
   if (!FollowWindowSize(attributes.width, attributes.height)) {
-    Fail(kHostFailureStatus, TooLargeMessage(attributes.width, attributes.height));
+    FailStart(kHostFailureStatus, WindowRefusal());
   }
   windowShell = &hostWindowShell;
-  StartClock();
-  InitOrExit();
-  ApplyStartOptions(commandLine);
-  const int maxFps = commandLine.maxFps < 0 ? kHostModeDefaultMaxFps : commandLine.maxFps;
-  while (!stopRequested && !windowGone) {
-    HandlePendingEvents();
-    if (stopRequested || windowGone) break;
-    if (!HostWindowShown()) {
-      WaitForNextEvent();
-      continue;
-    }
-    ReadFrameClock();
-    if (!DrawFrame()) break;
-    ShowFrame();
-    XFlush(display);
-    PaceFrame(maxFps);
-  }
-  EndHostMode(0);
+  StartRun(commandLine, kHostModeDefaultMaxFps);
+  RunFrameLoop();
 }

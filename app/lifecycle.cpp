@@ -217,10 +217,9 @@ bool DrawFrame() {
   if (simSettings.fpsClockOn) textOverlay.ShowFrameRate(framesPerSecond);
   if (helpVisible) DrawHelpScreen();
   ApplyQuitRequest();
-  if (AdvanceExitFade()) {
-    Shutdown();
-    exit(0);
-  }
+  // The frame that ends the fade goes no further: the shell that owns the
+  // window ends the run, releasing what it made after Shutdown.
+  if (AdvanceExitFade()) return false;
   DrawTitleIfStarting();
   textOverlay.ShowGlError();
   return true;

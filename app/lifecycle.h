@@ -19,6 +19,8 @@ inline constexpr int kTextScaleAuto = 0;
 extern int textScaleChoice;
 
 bool Init();
+// False, without finishing the frame, when the exit fade has run out: the
+// run is over.
 bool DrawFrame();
 void Shutdown();
 

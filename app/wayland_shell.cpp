@@ -18,10 +18,9 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/lifecycle.h"
+#include "app/frame_loop.h"
 #include "app/shell.h"
 #include "sim/controls.h"
-#include "state/clock.h"
 #include "state/frame.h"
 #include "state/window.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
@@ -50,47 +49,51 @@ struct Output {
   int32_t scale = 1;
 };
 
-wl_display* display = nullptr;
-wl_registry* registry = nullptr;
-wl_compositor* compositor = nullptr;
-uint32_t compositorVersion = 0;
-zwlr_layer_shell_v1* layerShell = nullptr;
-uint32_t layerShellVersion = 0;
-wl_seat* seat = nullptr;
-wl_keyboard* keyboard = nullptr;
-wl_pointer* pointer = nullptr;
-std::vector<std::unique_ptr<Output>> outputs;
-wl_surface* surface = nullptr;
-zwlr_layer_surface_v1* layerSurface = nullptr;
-wl_egl_window* eglWindow = nullptr;
-wl_callback* frameCallback = nullptr;
+// Everything the Wayland shell keeps, as a small Wayland client keeps one
+// state: the globals it bound, its one surface and what the compositor said.
+struct WaylandShell {
+  wl_display* display = nullptr;
+  wl_registry* registry = nullptr;
+  wl_compositor* compositor = nullptr;
+  uint32_t compositorVersion = 0;
+  zwlr_layer_shell_v1* layerShell = nullptr;
+  uint32_t layerShellVersion = 0;
+  wl_seat* seat = nullptr;
+  wl_keyboard* keyboard = nullptr;
+  wl_pointer* pointer = nullptr;
+  std::vector<std::unique_ptr<Output>> outputs;
+  wl_surface* surface = nullptr;
+  zwlr_layer_surface_v1* layerSurface = nullptr;
+  wl_egl_window* eglWindow = nullptr;
+  wl_callback* frameCallback = nullptr;
 
-EGLDisplay eglDisplay = EGL_NO_DISPLAY;
-EGLContext eglContext = EGL_NO_CONTEXT;
-EGLSurface eglSurface = EGL_NO_SURFACE;
+  EGLDisplay eglDisplay = EGL_NO_DISPLAY;
+  EGLContext eglContext = EGL_NO_CONTEXT;
+  EGLSurface eglSurface = EGL_NO_SURFACE;
 
-bool takesInput = false;
-bool configured = false;
-bool surfaceClosed = false;
-bool compositorGone = false;
-// Set by the compositor's frame callback and by a new size: the next frame
-// is wanted. A surface that no one sees gets no callback and is not drawn.
-bool frameDue = true;
-// The output the surface is shown on, once the compositor says, and the
-// scale of the pictures drawn for it.
-const Output* shownOn = nullptr;
-int32_t bufferScale = 1;
-uint32_t configuredWidth = 0;
-uint32_t configuredHeight = 0;
-// Where the pointer entered the overlay: the compositor may repeat that
-// position in a motion event, which is not the user moving it.
-wl_fixed_t pointerX = 0;
-wl_fixed_t pointerY = 0;
+  bool takesInput = false;
+  bool configured = false;
+  bool surfaceClosed = false;
+  bool compositorGone = false;
+  // Set by the compositor's frame callback and by a new size: the next frame
+  // is wanted. A surface that no one sees gets no callback and is not drawn.
+  bool frameDue = true;
+  // The output the surface is shown on, once the compositor says, and the
+  // scale of the pictures drawn for it.
+  const Output* shownOn = nullptr;
+  // How many outputs show the surface now.
+  int shownOnCount = 0;
+  int32_t bufferScale = 1;
+  uint32_t configuredWidth = 0;
+  uint32_t configuredHeight = 0;
+  // Where the pointer entered the overlay: the compositor may repeat that
+  // position in a motion event, which is not the user moving it.
+  wl_fixed_t pointerX = 0;
+  wl_fixed_t pointerY = 0;
+};
+WaylandShell way;
 
-[[noreturn]] void Fail(const std::string& message) {
-  fprintf(stderr, "gravimorph: %s\n", message.c_str());
-  exit(kFailureStatus);
-}
+[[noreturn]] void Fail(const std::string& message) { FailStart(kFailureStatus, message); }
 
 std::string DisplayName() {
   const char* name = getenv("WAYLAND_DISPLAY");
@@ -100,10 +103,10 @@ std::string DisplayName() {
 // The next picture is drawn in the new size, in the output's own pixels;
 // before the context exists there is nothing to resize yet.
 void FollowSurfaceSize(uint32_t width, uint32_t height) {
-  if (!eglWindow) return;
-  const int pixelWidth = static_cast<int>(width) * bufferScale;
-  const int pixelHeight = static_cast<int>(height) * bufferScale;
-  wl_egl_window_resize(eglWindow, pixelWidth, pixelHeight, 0, 0);
+  if (!way.eglWindow) return;
+  const int pixelWidth = static_cast<int>(width) * way.bufferScale;
+  const int pixelHeight = static_cast<int>(height) * way.bufferScale;
+  wl_egl_window_resize(way.eglWindow, pixelWidth, pixelHeight, 0, 0);
   FollowWindowSize(pixelWidth, pixelHeight);
 }
 
@@ -111,13 +114,13 @@ void FollowSurfaceSize(uint32_t width, uint32_t height) {
 // and a picture of that size would be blown up and blurred: the picture is
 // drawn at the output's scale instead.
 void FollowOutputScale() {
-  const bool scalable = compositorVersion >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION;
-  const int32_t scale = shownOn && scalable && shownOn->scale > 0 ? shownOn->scale : 1;
-  if (scale == bufferScale || !surface) return;
-  bufferScale = scale;
-  wl_surface_set_buffer_scale(surface, scale);
-  FollowSurfaceSize(configuredWidth, configuredHeight);
-  frameDue = true;
+  const bool scalable = way.compositorVersion >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION;
+  const int32_t scale = way.shownOn && scalable && way.shownOn->scale > 0 ? way.shownOn->scale : 1;
+  if (scale == way.bufferScale || !way.surface) return;
+  way.bufferScale = scale;
+  wl_surface_set_buffer_scale(way.surface, scale);
+  FollowSurfaceSize(way.configuredWidth, way.configuredHeight);
+  way.frameDue = true;
 }
 
 // The first sign of the user ends the overlay the way Escape ends the
@@ -150,12 +153,12 @@ const wl_keyboard_listener keyboardListener = {
 void PointerEnter(void*, wl_pointer* p, uint32_t serial, wl_surface*, wl_fixed_t x, wl_fixed_t y) {
   // No cursor over the picture.
   wl_pointer_set_cursor(p, serial, nullptr, 0, 0);
-  pointerX = x;
-  pointerY = y;
+  way.pointerX = x;
+  way.pointerY = y;
 }
 void PointerLeave(void*, wl_pointer*, uint32_t, wl_surface*) {}
 void PointerMotion(void*, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
-  if (x != pointerX || y != pointerY) EndOnUserInput();
+  if (x != way.pointerX || y != way.pointerY) EndOnUserInput();
 }
 void PointerButton(void*, wl_pointer*, uint32_t, uint32_t, uint32_t, uint32_t state) {
   if (state == WL_POINTER_BUTTON_STATE_PRESSED) EndOnUserInput();
@@ -182,13 +185,13 @@ const wl_pointer_listener pointerListener = {
 };
 
 void SeatCapabilities(void*, wl_seat* s, uint32_t capabilities) {
-  if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && !keyboard) {
-    keyboard = wl_seat_get_keyboard(s);
-    wl_keyboard_add_listener(keyboard, &keyboardListener, nullptr);
+  if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && !way.keyboard) {
+    way.keyboard = wl_seat_get_keyboard(s);
+    wl_keyboard_add_listener(way.keyboard, &keyboardListener, nullptr);
   }
-  if ((capabilities & WL_SEAT_CAPABILITY_POINTER) && !pointer) {
-    pointer = wl_seat_get_pointer(s);
-    wl_pointer_add_listener(pointer, &pointerListener, nullptr);
+  if ((capabilities & WL_SEAT_CAPABILITY_POINTER) && !way.pointer) {
+    way.pointer = wl_seat_get_pointer(s);
+    wl_pointer_add_listener(way.pointer, &pointerListener, nullptr);
   }
 }
 void SeatName(void*, wl_seat*, const char*) {}
@@ -201,7 +204,7 @@ void OutputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32
                     const char*, int32_t) {}
 void OutputMode(void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) {}
 void OutputDone(void* data, wl_output*) {
-  if (data == shownOn) FollowOutputScale();
+  if (data == way.shownOn) FollowOutputScale();
 }
 void OutputScale(void* data, wl_output*, int32_t scale) { static_cast<Output*>(data)->scale = scale; }
 void OutputName(void* data, wl_output*, const char* name) { static_cast<Output*>(data)->name = name; }
@@ -218,25 +221,25 @@ const wl_output_listener outputListener = {
 
 template <typename T>
 T* Bind(uint32_t name, const wl_interface* interface, uint32_t offered, uint32_t wanted) {
-  return static_cast<T*>(wl_registry_bind(registry, name, interface, std::min(offered, wanted)));
+  return static_cast<T*>(wl_registry_bind(way.registry, name, interface, std::min(offered, wanted)));
 }
 
 void RegistryGlobal(void*, wl_registry*, uint32_t name, const char* interface, uint32_t version) {
   if (std::strcmp(interface, wl_compositor_interface.name) == 0) {
-    compositorVersion = std::min(version, kCompositorVersion);
-    compositor = Bind<wl_compositor>(name, &wl_compositor_interface, version, kCompositorVersion);
+    way.compositorVersion = std::min(version, kCompositorVersion);
+    way.compositor = Bind<wl_compositor>(name, &wl_compositor_interface, version, kCompositorVersion);
   } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
-    layerShellVersion = std::min(version, kLayerShellVersion);
-    layerShell = Bind<zwlr_layer_shell_v1>(name, &zwlr_layer_shell_v1_interface, version,
+    way.layerShellVersion = std::min(version, kLayerShellVersion);
+    way.layerShell = Bind<zwlr_layer_shell_v1>(name, &zwlr_layer_shell_v1_interface, version,
                                            kLayerShellVersion);
   } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
     auto output = std::make_unique<Output>();
     output->output = Bind<wl_output>(name, &wl_output_interface, version, kOutputVersion);
     wl_output_add_listener(output->output, &outputListener, output.get());
-    outputs.push_back(std::move(output));
-  } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && takesInput && !seat) {
-    seat = Bind<wl_seat>(name, &wl_seat_interface, version, kSeatVersion);
-    wl_seat_add_listener(seat, &seatListener, nullptr);
+    way.outputs.push_back(std::move(output));
+  } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && way.takesInput && !way.seat) {
+    way.seat = Bind<wl_seat>(name, &wl_seat_interface, version, kSeatVersion);
+    wl_seat_add_listener(way.seat, &seatListener, nullptr);
   }
 }
 void RegistryGlobalRemove(void*, wl_registry*, uint32_t) {}
@@ -251,7 +254,7 @@ const wl_registry_listener registryListener = {
 wl_output* ChooseOutput(const std::string& wanted) {
   if (wanted.empty()) return nullptr;
   std::string known;
-  for (const auto& output : outputs) {
+  for (const auto& output : way.outputs) {
     if (output->name == wanted) return output->output;
     if (!output->name.empty()) known += (known.empty() ? "" : ", ") + output->name;
   }
@@ -262,28 +265,31 @@ wl_output* ChooseOutput(const std::string& wanted) {
 // --- The layer surface -----------------------------------------------------
 
 void SurfaceEnter(void*, wl_surface*, wl_output* entered) {
-  for (const auto& output : outputs) {
-    if (output->output == entered) shownOn = output.get();
+  way.shownOnCount += 1;
+  for (const auto& output : way.outputs) {
+    if (output->output == entered) way.shownOn = output.get();
   }
   FollowOutputScale();
 }
-void SurfaceLeave(void*, wl_surface*, wl_output*) {}
+void SurfaceLeave(void*, wl_surface*, wl_output*) {
+  if (way.shownOnCount > 0) way.shownOnCount -= 1;
+}
 
 const wl_surface_listener surfaceListener = {.enter = SurfaceEnter, .leave = SurfaceLeave};
 
 void LayerSurfaceConfigure(void*, zwlr_layer_surface_v1* s, uint32_t serial, uint32_t width,
                            uint32_t height) {
   zwlr_layer_surface_v1_ack_configure(s, serial);
-  configured = true;
+  way.configured = true;
   if (width == 0 || height == 0) return;
-  if (width == configuredWidth && height == configuredHeight) return;
-  configuredWidth = width;
-  configuredHeight = height;
+  if (width == way.configuredWidth && height == way.configuredHeight) return;
+  way.configuredWidth = width;
+  way.configuredHeight = height;
   FollowSurfaceSize(width, height);
   // A new size needs a new picture even where no frame callback is due.
-  frameDue = true;
+  way.frameDue = true;
 }
-void LayerSurfaceClosed(void*, zwlr_layer_surface_v1*) { surfaceClosed = true; }
+void LayerSurfaceClosed(void*, zwlr_layer_surface_v1*) { way.surfaceClosed = true; }
 
 const zwlr_layer_surface_v1_listener layerSurfaceListener = {
     .configure = LayerSurfaceConfigure,
@@ -292,8 +298,8 @@ const zwlr_layer_surface_v1_listener layerSurfaceListener = {
 
 void FrameDone(void*, wl_callback* callback, uint32_t) {
   wl_callback_destroy(callback);
-  frameCallback = nullptr;
-  frameDue = true;
+  way.frameCallback = nullptr;
+  way.frameDue = true;
 }
 
 const wl_callback_listener frameListener = {.done = FrameDone};
@@ -301,9 +307,9 @@ const wl_callback_listener frameListener = {.done = FrameDone};
 // --- The connection --------------------------------------------------------
 
 void NoteConnectionEnd() {
-  const int error = wl_display_get_error(display);
+  const int error = wl_display_get_error(way.display);
   if (error == 0) return;
-  compositorGone = true;
+  way.compositorGone = true;
   // A protocol error is this program's fault, not the compositor's end.
   if (error == EPROTO) fprintf(stderr, "gravimorph: the Wayland compositor reported a protocol error\n");
 }
@@ -312,30 +318,30 @@ void NoteConnectionEnd() {
 // unless a stop signal comes first.
 void HandleEvents(bool block) {
   if (stopRequested) return;
-  while (wl_display_prepare_read(display) != 0) {
-    if (wl_display_dispatch_pending(display) < 0) return NoteConnectionEnd();
+  while (wl_display_prepare_read(way.display) != 0) {
+    if (wl_display_dispatch_pending(way.display) < 0) return NoteConnectionEnd();
   }
   // A broken pipe is the compositor's end; libwayland leaves it for the
   // reading to find, which would never come when we stop here.
-  if (wl_display_flush(display) < 0 && errno != EAGAIN) {
-    wl_display_cancel_read(display);
-    compositorGone = true;
+  if (wl_display_flush(way.display) < 0 && errno != EAGAIN) {
+    wl_display_cancel_read(way.display);
+    way.compositorGone = true;
     return NoteConnectionEnd();
   }
-  if (block) WaitForInputOrStop(wl_display_get_fd(display));
-  pollfd ready = {wl_display_get_fd(display), POLLIN, 0};
+  if (block) WaitForInputOrStop(wl_display_get_fd(way.display));
+  pollfd ready = {wl_display_get_fd(way.display), POLLIN, 0};
   const int count = poll(&ready, 1, 0);
   if (count > 0 && (ready.revents & POLLIN)) {
-    if (wl_display_read_events(display) < 0) return NoteConnectionEnd();
+    if (wl_display_read_events(way.display) < 0) return NoteConnectionEnd();
   } else {
-    wl_display_cancel_read(display);
+    wl_display_cancel_read(way.display);
     if (count > 0) {
       // Hung up or broken without anything left to read.
-      compositorGone = true;
+      way.compositorGone = true;
       return;
     }
   }
-  if (wl_display_dispatch_pending(display) < 0) NoteConnectionEnd();
+  if (wl_display_dispatch_pending(way.display) < 0) NoteConnectionEnd();
 }
 
 void ConnectOrFail() {
@@ -344,38 +350,38 @@ void ConnectOrFail() {
   if (DisplayName()[0] != '/' && (!runtime || !*runtime)) {
     Fail("cannot connect to the Wayland display '" + DisplayName() + "': XDG_RUNTIME_DIR is not set");
   }
-  display = wl_display_connect(nullptr);
-  if (!display) Fail("cannot connect to the Wayland display '" + DisplayName() + "'");
-  registry = wl_display_get_registry(display);
-  wl_registry_add_listener(registry, &registryListener, nullptr);
+  way.display = wl_display_connect(nullptr);
+  if (!way.display) Fail("cannot connect to the Wayland display '" + DisplayName() + "'");
+  way.registry = wl_display_get_registry(way.display);
+  wl_registry_add_listener(way.registry, &registryListener, nullptr);
   // The first round trip lists the globals, the second the outputs' names.
-  if (wl_display_roundtrip(display) < 0 || wl_display_roundtrip(display) < 0) {
+  if (wl_display_roundtrip(way.display) < 0 || wl_display_roundtrip(way.display) < 0) {
     Fail("lost the Wayland display '" + DisplayName() + "' while starting");
   }
-  if (!compositor) Fail("the Wayland display '" + DisplayName() + "' offers no wl_compositor");
-  if (!layerShell) {
+  if (!way.compositor) Fail("the Wayland display '" + DisplayName() + "' offers no wl_compositor");
+  if (!way.layerShell) {
     Fail("the Wayland compositor does not offer the layer-shell protocol (zwlr_layer_shell_v1)");
   }
 }
 
 void MakeLayerSurface(const CommandLine& commandLine) {
   wl_output* output = ChooseOutput(commandLine.output);
-  surface = wl_compositor_create_surface(compositor);
-  wl_surface_add_listener(surface, &surfaceListener, nullptr);
+  way.surface = wl_compositor_create_surface(way.compositor);
+  wl_surface_add_listener(way.surface, &surfaceListener, nullptr);
   const uint32_t layer = commandLine.overlay ? ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY
                                              : ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND;
-  layerSurface = zwlr_layer_shell_v1_get_layer_surface(layerShell, surface, output, layer,
+  way.layerSurface = zwlr_layer_shell_v1_get_layer_surface(way.layerShell, way.surface, output, layer,
                                                        kSurfaceNamespace);
-  zwlr_layer_surface_v1_add_listener(layerSurface, &layerSurfaceListener, nullptr);
-  zwlr_layer_surface_v1_set_size(layerSurface, 0, 0);
-  zwlr_layer_surface_v1_set_anchor(layerSurface, kAllEdges);
-  zwlr_layer_surface_v1_set_exclusive_zone(layerSurface, kCoverWholeOutput);
+  zwlr_layer_surface_v1_add_listener(way.layerSurface, &layerSurfaceListener, nullptr);
+  zwlr_layer_surface_v1_set_size(way.layerSurface, 0, 0);
+  zwlr_layer_surface_v1_set_anchor(way.layerSurface, kAllEdges);
+  zwlr_layer_surface_v1_set_exclusive_zone(way.layerSurface, kCoverWholeOutput);
   zwlr_layer_surface_v1_set_keyboard_interactivity(
-      layerSurface, commandLine.overlay ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE
+      way.layerSurface, commandLine.overlay ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE
                                         : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
   // The first commit carries no picture: it asks the compositor for a size.
-  wl_surface_commit(surface);
-  while (!configured && !surfaceClosed && !compositorGone && !stopRequested) HandleEvents(true);
+  wl_surface_commit(way.surface);
+  while (!way.configured && !way.surfaceClosed && !way.compositorGone && !stopRequested) HandleEvents(true);
 }
 
 // An opaque picture: without alpha bits the translucent drawing cannot let
@@ -386,14 +392,14 @@ EGLConfig ChooseConfigOrFail() {
                            EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
                            EGL_ALPHA_SIZE, 0, EGL_DEPTH_SIZE, 16, EGL_NONE};
   EGLint count = 0;
-  if (!eglChooseConfig(eglDisplay, wanted, nullptr, 0, &count) || count == 0) {
+  if (!eglChooseConfig(way.eglDisplay, wanted, nullptr, 0, &count) || count == 0) {
     Fail("EGL offers no configuration for desktop OpenGL on Wayland");
   }
   std::vector<EGLConfig> configs(static_cast<size_t>(count));
-  eglChooseConfig(eglDisplay, wanted, configs.data(), count, &count);
+  eglChooseConfig(way.eglDisplay, wanted, configs.data(), count, &count);
   for (EGLConfig config : configs) {
     EGLint alpha = 0;
-    eglGetConfigAttrib(eglDisplay, config, EGL_ALPHA_SIZE, &alpha);
+    eglGetConfigAttrib(way.eglDisplay, config, EGL_ALPHA_SIZE, &alpha);
     if (alpha == 0) return config;
   }
   return configs.front();
@@ -402,93 +408,101 @@ EGLConfig ChooseConfigOrFail() {
 // A desktop OpenGL context in the compatibility profile, where the fixed
 // function pipeline that the drawing code uses lives.
 void CreateContextOrFail() {
-  eglDisplay = eglGetPlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, display, nullptr);
-  if (eglDisplay == EGL_NO_DISPLAY || !eglInitialize(eglDisplay, nullptr, nullptr)) {
+  way.eglDisplay = eglGetPlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, way.display, nullptr);
+  if (way.eglDisplay == EGL_NO_DISPLAY || !eglInitialize(way.eglDisplay, nullptr, nullptr)) {
     Fail("cannot start EGL on the Wayland display");
   }
   if (!eglBindAPI(EGL_OPENGL_API)) Fail("EGL offers no desktop OpenGL");
   const EGLConfig config = ChooseConfigOrFail();
-  eglContext = eglCreateContext(eglDisplay, config, EGL_NO_CONTEXT, nullptr);
-  if (eglContext == EGL_NO_CONTEXT) Fail("cannot make an OpenGL context with EGL");
-  eglWindow = wl_egl_window_create(surface, static_cast<int>(configuredWidth),
-                                   static_cast<int>(configuredHeight));
-  eglSurface = eglCreateWindowSurface(eglDisplay, config,
-                                      reinterpret_cast<EGLNativeWindowType>(eglWindow), nullptr);
-  if (eglSurface == EGL_NO_SURFACE || !eglMakeCurrent(eglDisplay, eglSurface, eglSurface, eglContext)) {
+  way.eglContext = eglCreateContext(way.eglDisplay, config, EGL_NO_CONTEXT, nullptr);
+  if (way.eglContext == EGL_NO_CONTEXT) Fail("cannot make an OpenGL context with EGL");
+  way.eglWindow = wl_egl_window_create(way.surface, static_cast<int>(way.configuredWidth),
+                                   static_cast<int>(way.configuredHeight));
+  way.eglSurface = eglCreateWindowSurface(way.eglDisplay, config,
+                                      reinterpret_cast<EGLNativeWindowType>(way.eglWindow), nullptr);
+  if (way.eglSurface == EGL_NO_SURFACE || !eglMakeCurrent(way.eglDisplay, way.eglSurface, way.eglSurface, way.eglContext)) {
     Fail("cannot draw with OpenGL on the Wayland surface");
   }
   // The frame callbacks pace the drawing; EGL's own waiting for them would
   // block where a stop signal could not end it.
-  eglSwapInterval(eglDisplay, 0);
-  FollowWindowSize(static_cast<int>(configuredWidth), static_cast<int>(configuredHeight));
+  eglSwapInterval(way.eglDisplay, 0);
+  FollowWindowSize(static_cast<int>(way.configuredWidth), static_cast<int>(way.configuredHeight));
 }
 
-// False when the frame ended the program's run, as the other shells take it.
-bool DrawAndShowFrame() {
-  frameDue = false;
-  ReadFrameClock();
-  if (!DrawFrame()) return false;
-  frameCallback = wl_surface_frame(surface);
-  wl_callback_add_listener(frameCallback, &frameListener, nullptr);
+// A protocol error is this program's fault, a failure; the compositor's end
+// is not. Read before the connection is freed.
+bool ProtocolErrorSeen() {
+  return way.compositorGone && wl_display_get_error(way.display) == EPROTO;
+}
+
+bool TakeWaylandEvents(bool wait) {
+  HandleEvents(wait);
+  return !way.surfaceClosed && !way.compositorGone;
+}
+
+// The compositor says where the surface is shown, not who covers it; a
+// surface it has taken off every output is seen by no one.
+WindowSight WaylandSight() {
+  if (way.shownOnCount == 0 && way.shownOn) return WindowSight::kUnseen;
+  return way.frameDue ? WindowSight::kReady : WindowSight::kPacing;
+}
+
+void ShowWaylandFrame() {
+  way.frameDue = false;
+  way.frameCallback = wl_surface_frame(way.surface);
+  wl_callback_add_listener(way.frameCallback, &frameListener, nullptr);
   // Commits the picture together with the request for the next callback.
-  eglSwapBuffers(eglDisplay, eglSurface);
-  return true;
+  eglSwapBuffers(way.eglDisplay, way.eglSurface);
 }
 
-[[noreturn]] void EndWaylandMode() {
-  Shutdown();
-  eglMakeCurrent(eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-  eglDestroySurface(eglDisplay, eglSurface);
-  eglDestroyContext(eglDisplay, eglContext);
-  eglTerminate(eglDisplay);
-  wl_egl_window_destroy(eglWindow);
-  if (frameCallback) wl_callback_destroy(frameCallback);
-  zwlr_layer_surface_v1_destroy(layerSurface);
-  wl_surface_destroy(surface);
-  if (keyboard) wl_keyboard_destroy(keyboard);
-  if (pointer) wl_pointer_destroy(pointer);
-  if (seat) wl_seat_destroy(seat);
-  for (const auto& output : outputs) wl_output_destroy(output->output);
-  if (layerShellVersion >= ZWLR_LAYER_SHELL_V1_DESTROY_SINCE_VERSION) {
-    zwlr_layer_shell_v1_destroy(layerShell);
+int ReleaseWaylandSurface(int status) {
+  eglMakeCurrent(way.eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  eglDestroySurface(way.eglDisplay, way.eglSurface);
+  eglDestroyContext(way.eglDisplay, way.eglContext);
+  eglTerminate(way.eglDisplay);
+  wl_egl_window_destroy(way.eglWindow);
+  if (way.frameCallback) wl_callback_destroy(way.frameCallback);
+  zwlr_layer_surface_v1_destroy(way.layerSurface);
+  wl_surface_destroy(way.surface);
+  if (way.keyboard) wl_keyboard_destroy(way.keyboard);
+  if (way.pointer) wl_pointer_destroy(way.pointer);
+  if (way.seat) wl_seat_destroy(way.seat);
+  for (const auto& output : way.outputs) wl_output_destroy(output->output);
+  if (way.layerShellVersion >= ZWLR_LAYER_SHELL_V1_DESTROY_SINCE_VERSION) {
+    zwlr_layer_shell_v1_destroy(way.layerShell);
   }
-  wl_compositor_destroy(compositor);
-  wl_registry_destroy(registry);
-  // Read before the connection is freed: a protocol error is a failure, the
-  // compositor's end is not.
-  const bool protocolError = compositorGone && wl_display_get_error(display) == EPROTO;
-  wl_display_flush(display);
-  wl_display_disconnect(display);
-  exit(protocolError ? kFailureStatus : 0);
+  wl_compositor_destroy(way.compositor);
+  wl_registry_destroy(way.registry);
+  const bool protocolError = ProtocolErrorSeen();
+  wl_display_flush(way.display);
+  wl_display_disconnect(way.display);
+  return protocolError ? kFailureStatus : status;
 }
 
 // The compositor delivers the overlay's input through the seat, so Init has
 // no controls to install; the wallpaper takes no input at all.
-void TakeNothing() {}
-int WaylandWindowWidth() { return static_cast<int>(windowWidth); }
-int WaylandWindowHeight() { return static_cast<int>(windowHeight); }
-
-const WindowShell waylandWindowShell = {TakeNothing, TakeNothing, WaylandWindowWidth,
-                                        WaylandWindowHeight, false};
+const WindowShell waylandWindowShell = {
+    .takeInputAndScreen = TakeNothing,
+    .hideCursor = TakeNothing,
+    .currentWidth = RecordedWindowWidth,
+    .currentHeight = RecordedWindowHeight,
+    .greetsWithHelpHint = false,
+    .takeEvents = TakeWaylandEvents,
+    .sight = WaylandSight,
+    .showFrame = ShowWaylandFrame,
+    .release = ReleaseWaylandSurface,
+};
 }  // namespace
 
 void RunWaylandShell(const CommandLine& commandLine) {
-  PreInitOrExit();
-  takesInput = commandLine.overlay;
+  BeginRun();
+  way.takesInput = commandLine.overlay;
   ConnectOrFail();
   MakeLayerSurface(commandLine);
-  if (!configured) exit(0);
+  // Nothing is drawn yet, so nothing needs releasing.
+  if (!way.configured) exit(ProtocolErrorSeen() ? kFailureStatus : 0);
   CreateContextOrFail();
   windowShell = &waylandWindowShell;
-  StartClock();
-  InitOrExit();
-  ApplyStartOptions(commandLine);
-  const int maxFps = commandLine.maxFps < 0 ? kHostModeDefaultMaxFps : commandLine.maxFps;
-  while (!stopRequested && !surfaceClosed && !compositorGone) {
-    HandleEvents(!frameDue);
-    if (stopRequested || surfaceClosed || compositorGone || !frameDue) continue;
-    if (!DrawAndShowFrame()) break;
-    PaceFrame(maxFps);
-  }
-  EndWaylandMode();
+  StartRun(commandLine, kHostModeDefaultMaxFps);
+  RunFrameLoop();
 }

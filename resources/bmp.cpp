@@ -1,12 +1,10 @@
 #include "resources/bmp.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "resources/file_check.h"
 
 namespace {
 constexpr size_t kRowTexels = 128;
@@ -38,27 +36,8 @@ uint32_t LittleEndian(const uint8_t* bytes, int count) {
 constexpr uint32_t kInfoHeaderBytes = 40;
 constexpr uint32_t kBitsPerPixel = 24;
 
-// Opens without waiting for a writer, so a FIFO cannot hold the start up,
-// and hands back a stream only for a regular file.
-FILE* OpenRegularFile(const char* fileName, std::string* problem) {
-  const int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    Explain(problem, std::string("cannot be read: ") + strerror(errno));
-    return nullptr;
-  }
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    Explain(problem, "cannot be read: it is not a regular file");
-    return nullptr;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  FILE* file = fdopen(fd, "rb");
-  if (file == nullptr) {
-    Explain(problem, std::string("cannot be read: ") + strerror(errno));
-    close(fd);
-  }
-  return file;
+void ExplainUnreadable(std::string* problem, const std::string& reason) {
+  Explain(problem, "cannot be read: " + reason);
 }
 }  // namespace
 
@@ -115,8 +94,12 @@ GLuint UploadTexels(const uint8_t texels[kTexelBytes]) {
 
 GLuint LoadBmpTexture(const char* fileName, int alpha, int threshold, std::string* problem) {
   Explain(problem, "");
-  FILE* file = OpenRegularFile(fileName, problem);
-  if (file == nullptr) return 0;
+  std::string whyNotOpened;
+  FILE* file = OpenRegularFile(fileName, &whyNotOpened);
+  if (file == nullptr) {
+    ExplainUnreadable(problem, whyNotOpened);
+    return 0;
+  }
   static uint8_t fileBytes[kBmpFileBytes];
   static uint8_t texels[kTexelBytes];
   size_t length = 0;
@@ -124,7 +107,7 @@ GLuint LoadBmpTexture(const char* fileName, int alpha, int threshold, std::strin
   const int readError = errno;
   fclose(file);
   if (!readable) {
-    Explain(problem, std::string("cannot be read: ") + strerror(readError));
+    ExplainUnreadable(problem, strerror(readError));
     return 0;
   }
   Explain(problem, BmpContentProblem(fileBytes, length));

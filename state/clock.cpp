@@ -1,16 +1,9 @@
 #include "state/clock.h"
 
-#include <ctime>
-
 #include "state/frame.h"
 
-int64_t ReadCounterFrequency() { return kNanosecondsPerSecond; }
-
-int64_t ReadCounter() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * kNanosecondsPerSecond + now.tv_nsec;
-}
+// ReadCounterFrequency and ReadCounter are the platform's, in clock_posix.cpp
+// or clock_windows.cpp; what follows holds for any counter.
 
 uint32_t CounterToElapsedMs(int64_t now, int64_t start, int64_t frequency) {
   const int64_t counts = now - start;

@@ -3,8 +3,11 @@
 
 inline constexpr int64_t kNanosecondsPerSecond = 1000000000;
 
-// The frame clock's counter: a monotonic clock read in nanoseconds, so its
-// frequency is a fixed 10^9 counts per second.
+// The frame clock's counter, a monotonic count read by one file per
+// platform: clock_posix.cpp reads CLOCK_MONOTONIC in nanoseconds (a fixed
+// 10^9 counts per second), clock_windows.cpp the performance counter (its
+// frequency fixed at boot). Only differences of readings mean anything, and
+// only in counts of this frequency.
 int64_t ReadCounterFrequency();
 int64_t ReadCounter();
 

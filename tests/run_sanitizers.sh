@@ -52,7 +52,7 @@ echo "run_sanitizers: building the BMP decoder fuzzer in $fuzz_dir"
 mkdir -p "$fuzz_dir/corpus"
 clang++-14 -std=c++20 -g -O1 -Wall -Wextra -I"$root" \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  tests/fuzz/bmp_fuzzer.cpp resources/bmp.cpp -lGL -o "$fuzz_dir/bmp_fuzzer"
+  tests/fuzz/bmp_fuzzer.cpp resources/bmp.cpp resources/file_check_posix.cpp -lGL -o "$fuzz_dir/bmp_fuzzer"
 
 # New inputs go to the build folder's corpus; the committed seeds are only read.
 # Lengths up to just past a whole 49,206-byte file are tried from the start.

@@ -24,11 +24,30 @@ if(GRAVIMORPH_WAYLAND)
   target_include_directories(e2e_wayland_seat PRIVATE ${test_protocol_dir})
   target_link_libraries(e2e_wayland_seat PRIVATE PkgConfig::WAYLAND)
 
+  # A compositor of the tests' own, on libwayland-server (Debian:
+  # libwayland-dev), for the answers to the layer surface that no real
+  # compositor gives on demand.
+  pkg_check_modules(WAYLAND_SERVER REQUIRED IMPORTED_TARGET wayland-server)
+  set(layer_shell_xml ${PROJECT_SOURCE_DIR}/app/protocols/wlr-layer-shell-unstable-v1.xml)
+  set(layer_shell_server_header ${test_protocol_dir}/wlr-layer-shell-unstable-v1-server-protocol.h)
+  set(layer_shell_server_code ${test_protocol_dir}/wlr-layer-shell-unstable-v1-protocol.c)
+  add_custom_command(OUTPUT ${layer_shell_server_header} ${layer_shell_server_code}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${test_protocol_dir}
+    COMMAND ${WAYLAND_SCANNER} server-header ${layer_shell_xml} ${layer_shell_server_header}
+    COMMAND ${WAYLAND_SCANNER} private-code ${layer_shell_xml} ${layer_shell_server_code}
+    DEPENDS ${layer_shell_xml}
+    COMMENT "Generating the layer-shell protocol glue for the fake compositor")
+  add_executable(e2e_fake_compositor ${CMAKE_CURRENT_LIST_DIR}/wayland/fake_compositor.cpp
+    ${layer_shell_server_header} ${layer_shell_server_code})
+  target_include_directories(e2e_fake_compositor PRIVATE ${test_protocol_dir})
+  target_link_libraries(e2e_fake_compositor PRIVATE PkgConfig::WAYLAND_SERVER)
+
   add_executable(e2e_wayland_test ${CMAKE_CURRENT_LIST_DIR}/wayland/wayland_test.cpp)
   target_link_libraries(e2e_wayland_test PRIVATE e2e_harness GTest::gtest_main)
   target_compile_definitions(e2e_wayland_test PRIVATE
-    WAYLAND_SEAT_BINARY="$<TARGET_FILE:e2e_wayland_seat>")
-  add_dependencies(e2e_wayland_test e2e_wayland_seat)
+    WAYLAND_SEAT_BINARY="$<TARGET_FILE:e2e_wayland_seat>"
+    FAKE_COMPOSITOR_BINARY="$<TARGET_FILE:e2e_fake_compositor>")
+  add_dependencies(e2e_wayland_test e2e_wayland_seat e2e_fake_compositor)
   gtest_discover_tests(e2e_wayland_test TEST_PREFIX "e2e." DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS e2e TIMEOUT 300 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endif()

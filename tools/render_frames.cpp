@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/frame_loop.h"
 #include "app/glut_shell.h"
 #include "app/lifecycle.h"
 #include "resources/textures.h"
@@ -59,7 +60,7 @@ struct Options {
 
 const char kUsage[] =
     "usage: render_frames [--width W] [--height H] [--step-ms MS] [--data DIR]\n"
-    "                     [--text-scale F] --out FILE.png EVENT...\n"
+    "                     [--text-scale N] --out FILE.png EVENT...\n"
     "Draws frames at elapsedMs = 0, MS, 2 MS, ... (MS defaults to 1000/60) in a\n"
     "W x H window (default 320 x 240) and writes the frames that the script asks\n"
     "for. Each EVENT is TIME:ACTION, TIME in milliseconds from the start; an input\n"
@@ -315,7 +316,8 @@ long RunScript(const Options& options) {
       Fail("the window changed size at " + std::to_string(now) + " ms");
     }
     elapsedMs = now;
-    DrawFrame();
+    // The frame that ends the exit fade ends the run, as it ends the program's.
+    if (!DrawFrame()) EndRun(0);
     if (shotsNow > 0) {
       const RgbImage image = ReadDrawnFrame(options.width, options.height);
       for (; shotsNow > 0; --shotsNow, --shotsLeft) {

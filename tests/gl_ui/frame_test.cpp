@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/glut_shell.h"
 #include "app/lifecycle.h"
 #include "overlay/text.h"
 #include "resources/textures.h"
@@ -20,6 +21,7 @@
 #include "sim/oscillators.h"
 #include "sim/random.h"
 #include "sim/settings.h"
+#include "state/clock.h"
 #include "state/frame.h"
 #include "tests/gl_ui/ui_support.h"
 #include "tests/support/gl_state.h"
@@ -374,20 +376,36 @@ void ReportLastFrame() {
                glGetError() == GL_INVALID_ENUM, released);
 }
 
+// The frame stops where the fade runs out and says so; the shell that owns
+// the window ends the run.
+TEST_F(FrameTest, TheFrameThatEndsTheFadeStopsThereAndReturnsFalse) {
+  fadeLevel = 0.11f;
+  elapsedMs = 1050;  // a 50 ms step takes the fade to 0.085
+  prevTimeSec = 1.0;
+  bool result = true;
+  const std::vector<FeedbackItem> items = CaptureFeedback([&] { result = DrawFrame(); });
+  EXPECT_FALSE(result);
+  EXPECT_EQ(DrawingOrder(items), "SV");
+  EXPECT_NE(starField.displayList, kNoDisplayList) << "releasing is the run's end, not the frame's";
+}
+
+// The stand-alone road from the display callback: the clock, the frame, and
+// at the fade's end Shutdown and exit with 0, the frame never swapped.
 TEST_F(FrameTest, TheFrameThatEndsTheFadeShutsDownAndExitsWithZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         fadeLevel = 0.11f;
-        elapsedMs = 1050;  // a 50 ms step takes the fade to 0.085
+        StartClock();
+        counterStart -= counterFrequency * 1050 / 1000;  // a 50 ms step takes the fade to 0.085
         prevTimeSec = 1.0;
         glEnable(0xFFFF);
         glFeedbackBuffer(static_cast<GLsizei>(lastFrame.size()), GL_3D_COLOR_TEXTURE,
                          lastFrame.data());
         glRenderMode(GL_FEEDBACK);
         std::atexit(ReportLastFrame);
-        DrawFrame();
-        std::fprintf(stderr, "DrawFrame returned\n");
+        DisplayCallback();
+        std::fprintf(stderr, "DisplayCallback returned\n");
         std::_Exit(3);
       },
       testing::ExitedWithCode(0), "order=SV pending=1 released=1");

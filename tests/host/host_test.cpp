@@ -563,23 +563,24 @@ TEST_P(HostFailureTest, EndsWithStatusOneAndOneLineSayingWhy) {
   // A display number no test server takes, on a socket that is not there.
   const std::string kAbsentDisplay = ":65001";
   const HostFailureCase& c = GetParam();
-  // One dimension beyond the driver's limit, the other small, keeps the
-  // memory of the GL buffers small.
-  constexpr int kLowHeight = 16;
-  const int tooWide = LargestViewport(Server()).width + 1;
+  // More pixels than the driver's largest viewport holds, in the widest
+  // window X makes: a window the driver cannot show at all.
+  const ViewportSize largest = LargestViewport(Server());
+  const int tooWide = 2 * largest.width - 1;
+  const int tooHighForThatWidth = largest.height / 2 + 1;
   RootChildren children(Server());
   switch (c.failure) {
     case Failure::kInputOnlyWindow:
       Start({"--window-id", WindowIdText(children.MakeInputOnly())});
       break;
     case Failure::kWiderThanGlDraws:
-      Start({"--window-id", MakeWindow(tooWide, kLowHeight).IdText()});
+      Start({"--window-id", MakeWindow(tooWide, tooHighForThatWidth).IdText()});
       break;
     case Failure::kResizedWiderThanGlDraws: {
       FrameCounter& frames = StartCountingFrames(true, {}, kWindowWidth / 2, kWindowHeight / 2);
       ASSERT_TRUE(WaitUntil([&] { return !frames.TakeFrameTimes().empty() || !App().Process().IsRunning(); },
                             kTimeout));
-      Window().Resize(tooWide, kLowHeight);
+      Window().Resize(tooWide, tooHighForThatWidth);
       break;
     }
     // Given first, these values are the ones the program finds.

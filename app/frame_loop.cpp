@@ -1,0 +1,96 @@
+#include "app/frame_loop.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/command_line.h"
+#include "app/lifecycle.h"
+#include "app/shell.h"
+#include "sim/controls.h"
+#include "state/clock.h"
+#include "state/frame.h"
+#include "state/window.h"
+
+namespace {
+// At most this many frames a second; 0: no limit.
+int frameCap = 0;
+// The status of a run that ends because its window cannot be shown.
+constexpr int kWindowRefusedStatus = 1;
+
+bool FadeRunsUnseen() { return fadeLevel < 1.0f && !quitRequested; }
+}  // namespace
+
+[[noreturn]] void EndRun(int status);
+
+namespace {
+void EndRunIfRefused() {
+  if (!WindowRefusal().empty()) EndRun(0);
+}
+}  // namespace
+
+void BeginRun() { PreInitOrExit(); }
+
+void StartRun(const CommandLine& commandLine, int defaultMaxFps) {
+  frameCap = commandLine.maxFps < 0 ? defaultMaxFps : commandLine.maxFps;
+  // Before Init nothing of GL needs releasing.
+  if (stopRequested) exit(windowShell->release(0));
+  StartClock();
+  InitOrExit();
+  ApplyStartOptions(commandLine);
+}
+
+void EndRun(int status) {
+  Shutdown();
+  status = windowShell->release(status);
+  // Said once the shell has let go of the window, as the last word.
+  if (!WindowRefusal().empty()) {
+    fprintf(stderr, "gravimorph: %s\n", WindowRefusal().c_str());
+    status = kWindowRefusedStatus;
+  }
+  exit(status);
+}
+
+void EndRunIfStoppedOrRefused() {
+  if (stopRequested) EndRun(0);
+  EndRunIfRefused();
+}
+
+bool FrameWanted() {
+  switch (windowShell->sight()) {
+    case WindowSight::kReady: return true;
+    case WindowSight::kPacing: return false;
+    case WindowSight::kUnseen: break;
+  }
+  if (FadeRunsUnseen()) EndRun(0);
+  return false;
+}
+
+void DrawAndShowFrame() {
+  // A toolkit may deliver the refused size and the frame in one pass.
+  EndRunIfRefused();
+  ReadFrameClock();
+  if (!DrawFrame()) EndRun(0);
+  windowShell->showFrame();
+  PaceFrame(frameCap);
+}
+
+void RunFrameLoop() {
+  for (;;) {
+    if (!windowShell->takeEvents(false)) EndRun(0);
+    EndRunIfStoppedOrRefused();
+    if (FrameWanted()) {
+      DrawAndShowFrame();
+    } else if (!windowShell->takeEvents(true)) {
+      EndRun(0);
+    }
+  }
+}
+
+void FailStart(int status, const std::string& message) {
+  fprintf(stderr, "gravimorph: %s\n", message.c_str());
+  exit(status);
+}
+
+int RecordedWindowWidth() { return static_cast<int>(windowWidth); }
+int RecordedWindowHeight() { return static_cast<int>(windowHeight); }
+void TakeNothing() {}
