@@ -29,6 +29,19 @@ constexpr unsigned kDisplayModeWithoutMultisample = GLUT_RGBA | GLUT_DOUBLE | GL
 constexpr int kDefaultWindowedWidth = 640;
 constexpr int kDefaultWindowedHeight = 480;
 
+// The size and place the window is made with: the start-up size at the top
+// left, or with --window what -geometry asks for, its missing parts those of
+// the 512 x 512 window at the top left. The explicit calls after glutInit
+// would otherwise override the geometry freeglut read itself.
+struct Placement {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  // The corner a window manager keeps in place when it adds its frame.
+  int gravity = NorthWestGravity;
+};
+
 // Everything the stand-alone shell keeps: GLUT keeps the rest.
 struct GlutShell {
   // Set from the command line before the window opens.
@@ -45,6 +58,8 @@ struct GlutShell {
   // Set while the window has left full screen and still waits for its
   // windowed size.
   int windowedSizePending = 0;
+  // The place of the window glutCreateWindow is making, only while it makes it.
+  const Placement* windowBeingCreated = nullptr;
 };
 GlutShell glut;
 
@@ -58,19 +73,6 @@ void ChooseDisplayMode() {
   glutInitDisplayMode(glut.multisample ? kDisplayMode : kDisplayModeWithoutMultisample);
   if (!glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) glutInitDisplayMode(kDisplayModeWithoutMultisample);
 }
-
-// The size and place the window is made with: the start-up size at the top
-// left, or with --window what -geometry asks for, its missing parts those of
-// the 512 x 512 window at the top left. The explicit calls after glutInit
-// would otherwise override the geometry freeglut read itself.
-struct Placement {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  // The corner a window manager keeps in place when it adds its frame.
-  int gravity = NorthWestGravity;
-};
 
 // The corner that -geometry counts from, as ICCCM names it for the window
 // manager: a negative offset counts from the right or bottom edge.
@@ -120,9 +122,6 @@ bool MoveToTheCornerFirst() {
   glutPositionWindow(0, 0);
   return true;
 }
-
-// The place of the window glutCreateWindow is making, only while it makes it.
-const Placement* windowBeingCreated = nullptr;
 }  // namespace
 
 // glutCreateWindow hands the window manager's properties to this call with no
@@ -139,13 +138,13 @@ extern "C" void XSetWMProperties(Display* display, Window window, XTextProperty*
                                  XWMHints* wmHints, XClassHint* classHints) {
   static const auto xlibSetWMProperties =
       reinterpret_cast<decltype(&XSetWMProperties)>(dlsym(RTLD_NEXT, "XSetWMProperties"));
-  if (!windowBeingCreated) {
+  if (!glut.windowBeingCreated) {
     xlibSetWMProperties(display, window, windowName, iconName, argv, argc, sizeHints, wmHints, classHints);
     return;
   }
   XSizeHints placed = sizeHints ? *sizeHints : XSizeHints{};
   placed.flags |= PWinGravity;
-  placed.win_gravity = windowBeingCreated->gravity;
+  placed.win_gravity = glut.windowBeingCreated->gravity;
   char name[] = "gravimorph";
   char className[] = "Gravimorph";
   XClassHint named = {name, className};
@@ -212,9 +211,9 @@ void InitWindow(int argc, char** argv) {
   glutInit(&argc, argv);
   ChooseDisplayMode();
   const Placement place = PlaceWindow();
-  windowBeingCreated = &place;
+  glut.windowBeingCreated = &place;
   glutCreateWindow(GetAppTitle());
-  windowBeingCreated = nullptr;
+  glut.windowBeingCreated = nullptr;
 }
 
 void RegisterShellCallbacks() {

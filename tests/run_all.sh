@@ -19,7 +19,7 @@ cd "$root"
 packages=(
   g++ make cmake freeglut3-dev libglu1-mesa-dev googletest libgtest-dev libfreetype-dev
   fonts-dejavu-core libbenchmark-dev clang-14 libclang-rt-14-dev
-  xvfb xauth xdotool x11-apps x11-utils imagemagick
+  xvfb xauth xdotool x11-apps x11-utils imagemagick openbox
   libx11-dev libxdamage-dev libxtst-dev libpng-dev python3 man-db groff-base webp
   libwayland-dev libwayland-bin libegl-dev sway grim wtype weston
   xscreensaver lintian appstream desktop-file-utils dpkg-dev file devscripts
