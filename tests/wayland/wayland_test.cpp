@@ -151,6 +151,10 @@ class WaylandTest : public ::testing::Test {
     std::string whyNot;
     user_ = FindUnprivilegedUser(whyNot);
     if (!user_) GTEST_SKIP() << "cannot run the compositor as an unprivileged user: " << whyNot;
+    MakeFolders();
+  }
+
+  void MakeFolders() {
     work_ = MakeReadableTempFolder("gravimorph-wayland");
     ASSERT_FALSE(work_.empty());
     runtime_ = work_ / "runtime";
@@ -267,14 +271,20 @@ class WaylandTest : public ::testing::Test {
 
   ChildProcess& StartProgram(const std::vector<std::string>& arguments,
                              const std::vector<std::string>& environment = {}) {
+    return StartProgramAs(Joined({GravimorphBinary().string()}, arguments), Joined(SessionEnvironment(), environment));
+  }
+
+  // The program by a command line that may start with a launcher, in just
+  // the environment given.
+  ChildProcess& StartProgramAs(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
     const int out = OpenLog(artifacts_ / "gravimorph.out");
     const int err = OpenLog(ProgramErrPath());
     SpawnOptions options;
-    options.argv = Joined({GravimorphBinary().string()}, arguments);
+    options.argv = argv;
     options.workingDirectory = DefaultDataDir();
     options.stdoutFd = out;
     options.stderrFd = err;
-    options.environment = Joined(SessionEnvironment(), environment);
+    options.environment = environment;
     program_ = std::make_unique<ChildProcess>(options);
     close(out);
     close(err);
@@ -375,6 +385,51 @@ TEST_F(WaylandTest, WallpaperFillsTheOutputAfterItsResize) {
               std::to_string(kResizedWidth) + "x" + std::to_string(kResizedHeight)});
   EXPECT_TRUE(WaitForFunnel("after_resize.png", kResizedWidth, kResizedHeight)) << lastReport_ << "\n" << Stderr();
 }
+
+// Outputs wider than GL's largest viewport (16384 x 16384 on llvmpipe). The
+// wallpaper of one the driver can show is drawn as far as that viewport
+// reaches, the funnel centred there, thousands of columns right of any
+// ordinary output's width. One with a side beyond 32767 pixels ends the run
+// with 1 and one line naming its size, though sway makes such an output.
+struct WideOutput {
+  const char* name;
+  int width;
+  int height;
+  bool refused;
+};
+
+std::ostream& operator<<(std::ostream& out, const WideOutput& output) { return out << output.name; }
+
+class WideOutputTest : public WaylandTest, public ::testing::WithParamInterface<WideOutput> {};
+
+TEST_P(WideOutputTest, WallpaperIsDrawnAsFarAsGlReachesOrRefusedInOneLine) {
+  const WideOutput& output = GetParam();
+  STEP_OR_SKIP(StartSway());
+  ToolOrFail({"swaymsg", "output", "HEADLESS-1", "resolution",
+              std::to_string(output.width) + "x" + std::to_string(output.height)});
+  ChildProcess& program = StartProgram(Joined({"--wallpaper"}, kStillPlainLook));
+  if (output.refused) {
+    EXPECT_EQ(program.WaitForExit(kTimeout), std::optional<int>(1));
+    EXPECT_TRUE(SaysWindowIsTooLarge(Stderr(), output.width, output.height)) << Stderr();
+    return;
+  }
+  LitSpread spread;
+  EXPECT_TRUE(WaitForScreen(
+      [&](const Image& shot) {
+        spread = LookAtLitSpread(shot);
+        return shot.width == output.width && LiesBeyondTheFirstQuarter(spread);
+      },
+      "wide_output.png"))
+      << spread << "\n" << Stderr();
+  EXPECT_TRUE(program.IsRunning());
+  EXPECT_EQ(Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, WideOutputTest,
+    ::testing::Values(WideOutput{"WiderThanGlDraws", 16400, 100, false},
+                      WideOutput{"SideBeyond32767", 33000, 40, true}),
+    [](const ::testing::TestParamInfo<WideOutput>& info) { return std::string(info.param.name); });
 
 // Every way the wallpaper's life ends that a headless sway can bring about,
 // with 0 and nothing printed: the stop signals within a second, and the
@@ -527,6 +582,65 @@ TEST_F(WaylandTest, WithoutTheLayerShellItSaysSoInOneLineAndExitsWithOne) {
   EXPECT_EQ(Stderr(), "gravimorph: the Wayland compositor does not offer the layer-shell protocol "
                       "(zwlr_layer_shell_v1)\n");
 }
+
+// A compositor of the test's own (fake_compositor.cpp) answers the layer
+// surface before it was ever configured, in ways that sway cannot be made
+// to: a protocol error is the program's failure, a surface closed at once an
+// end like any other. It runs as the test's own user, without sway.
+struct EarlyAnswer {
+  const char* name;
+  const char* compositorMode;
+  int status;
+  // A line the program must print, or none for nothing on stderr at all.
+  const char* line;
+};
+
+std::ostream& operator<<(std::ostream& out, const EarlyAnswer& answer) { return out << answer.name; }
+
+class FakeCompositorTest : public WaylandTest, public ::testing::WithParamInterface<EarlyAnswer> {
+ protected:
+  static constexpr const char* kSocketName = "wayland-fake";
+
+  // The fake needs no other user, so it runs as the test's own, root too.
+  void StartFakeCompositor(const std::string& mode) {
+    user_ = TestUser{geteuid(), getegid(), {}};
+    ASSERT_NO_FATAL_FAILURE(MakeFolders());
+    StartCompositor({FAKE_COMPOSITOR_BINARY, mode, kSocketName}, {});
+    ASSERT_TRUE(WaitUntil(
+        [&] { return CompositorLog().find("ready\n") != std::string::npos || !compositor_->IsRunning(); },
+        kTimeout));
+    ASSERT_TRUE(compositor_->IsRunning()) << "the fake compositor ended:\n" << CompositorLog();
+  }
+
+  // The wallpaper by the socket's name in the runtime folder, as a session
+  // names it, with no X display to fall back on.
+  ChildProcess& StartWallpaper() {
+    return StartProgramAs({"env", "-u", "DISPLAY", GravimorphBinary().string(), "--wallpaper"},
+                          {std::string("WAYLAND_DISPLAY=") + kSocketName, "XDG_RUNTIME_DIR=" + runtime_.string()});
+  }
+
+  std::string CompositorLog() const { return ReadFile(artifacts_ / "compositor.log"); }
+};
+
+TEST_P(FakeCompositorTest, WallpaperEndsWithOneOnlyForAProtocolError) {
+  ASSERT_NO_FATAL_FAILURE(StartFakeCompositor(GetParam().compositorMode));
+  ChildProcess& program = StartWallpaper();
+  EXPECT_EQ(program.WaitForExit(kTimeout), std::optional<int>(GetParam().status)) << Stderr();
+  if (GetParam().line) {
+    EXPECT_NE(Stderr().find(GetParam().line), std::string::npos) << Stderr();
+  } else {
+    EXPECT_EQ(Stderr(), "");
+  }
+  // The fake itself ends with 0 once its client has gone: it did not fail.
+  EXPECT_EQ(compositor_->WaitForExit(kTimeout), std::optional<int>(0)) << CompositorLog();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BeforeConfigure, FakeCompositorTest,
+    ::testing::Values(EarlyAnswer{"ProtocolError", "--error-on-layer-surface", 1,
+                                  "gravimorph: the Wayland compositor reported a protocol error\n"},
+                      EarlyAnswer{"SurfaceClosed", "--close-before-configure", 0, nullptr}),
+    [](const ::testing::TestParamInfo<EarlyAnswer>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e
