@@ -29,16 +29,22 @@ void PaceFrame(int maxFps) {
 }
 
 namespace {
-// X and pixman, the software renderer of many Wayland compositors, take
-// pictures of at most this many pixels a side: a larger one is never shown.
+// The largest signed 16-bit coordinate, which X and pixman (the software
+// renderer of many Wayland compositors) place pixels with; a picture with a
+// longer side was never shown here: a Wayland output of 33000 x 40 stayed black.
 constexpr int64_t kLargestShownSide = 32767;
 
 // Set once a window is refused; the run then ends with it.
 std::string windowRefusal;
 
 std::string RefusalMessage(int width, int height, const GLint largest[2]) {
-  return "the window is " + std::to_string(width) + " x " + std::to_string(height) +
-         " pixels, larger than the " + std::to_string(largest[0]) + " x " +
+  const std::string size =
+      "the window is " + std::to_string(width) + " x " + std::to_string(height) + " pixels, ";
+  if (width > kLargestShownSide || height > kLargestShownSide) {
+    return size + "and a side longer than " + std::to_string(kLargestShownSide) +
+           " pixels cannot be shown";
+  }
+  return size + "larger than the " + std::to_string(largest[0]) + " x " +
          std::to_string(largest[1]) + " that OpenGL can draw into here";
 }
 

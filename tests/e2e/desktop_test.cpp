@@ -1,10 +1,12 @@
 // The stand-alone program as one window among others on a desktop: it draws
 // nothing while it cannot be seen and sleeps instead of polling, carries its
-// window class, takes its place from -geometry with --window, can be asked
-// for a single-sampled window, and ends with 0 on a stop signal at any point
-// of its start-up.
+// window class, takes its place from -geometry with --window, draws into a
+// window wider than GL's largest viewport and refuses one too large to show,
+// can be asked for a single-sampled window, and ends with 0 on a stop signal
+// at any point of its start-up.
 // GoogleTest first: Xlib's macros (None, Bool) would break its headers.
 #include "tests/support/harness.h"
+#include "tests/support/screen_checks.h"
 #include "tests/support/x_record.h"
 
 #include <GL/glx.h>
@@ -235,6 +237,108 @@ INSTANTIATE_TEST_SUITE_P(
                      {kWidth - 200, kHeight - 100, 200, 100}},
         GeometryCase{"WithoutWindowFullScreen", {"-geometry", "300x200+40+30"}, {0, 0, kWidth, kHeight}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The windows that clients make as children of the root, as the server
+// reports them to a connection of the test's own.
+struct MadeWindow {
+  unsigned long id = 0;
+  int width = 0;
+  int height = 0;
+};
+
+class TopWindowsMade {
+ public:
+  explicit TopWindowsMade(const XServer& server) : display_(OpenDisplayOf(server)) {
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+    XSync(display_, False);
+  }
+  ~TopWindowsMade() { XCloseDisplay(display_); }
+  TopWindowsMade(const TopWindowsMade&) = delete;
+  TopWindowsMade& operator=(const TopWindowsMade&) = delete;
+
+  // Those made since the last call, at the size each was made.
+  std::vector<MadeWindow> Take() {
+    std::vector<MadeWindow> made;
+    XSync(display_, False);
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (event.type == CreateNotify) {
+        made.push_back({event.xcreatewindow.window, event.xcreatewindow.width, event.xcreatewindow.height});
+      }
+    }
+    return made;
+  }
+
+ private:
+  Display* display_;
+};
+
+// Windows wider than GL's largest viewport (16384 x 16384 on llvmpipe). Full
+// screen on a screen wider than that, the window is drawn into as far as the
+// viewport reaches and the run goes on to end with Escape as ever. A window of
+// more pixels than that viewport holds, or with a side beyond the 32767 pixels
+// that X's coordinates reach, ends the run with 1 and one line naming its
+// size, before any frame of it reaches the server; the 32705 x 32705 one used
+// to end in an xcb assertion. Its buffers are never touched, so it costs no
+// more memory than a small window.
+struct OversizeCase {
+  const char* name;
+  int screenWidth;
+  int screenHeight;
+  // Asked for with --window and -geometry, and refused; 0: full screen.
+  int refusedWidth = 0;
+  int refusedHeight = 0;
+};
+void PrintTo(const OversizeCase& c, std::ostream* out) { *out << c.name; }
+
+class OversizeTest : public DesktopTest, public testing::WithParamInterface<OversizeCase> {};
+
+TEST_P(OversizeTest, IsDrawnAsFarAsGlReachesOrRefusedInOneLine) {
+  const OversizeCase& c = GetParam();
+  if (c.refusedWidth > 0) {
+    const std::filesystem::path artifacts = ArtifactDirForCurrentTest();
+    XServer server(c.screenWidth, c.screenHeight, artifacts);
+    TopWindowsMade windows(server);
+    RequestRecorder requests(server);
+    const std::string size = std::to_string(c.refusedWidth) + "x" + std::to_string(c.refusedHeight);
+    AppUnderTest app(server, artifacts, DefaultDataDir(), {"--window", "-geometry", size});
+    EXPECT_EQ(app.Process().WaitForExit(kExitTimeout), 1) << app.Stderr();
+    EXPECT_TRUE(SaysWindowIsTooLarge(app.Stderr(), c.refusedWidth, c.refusedHeight)) << app.Stderr();
+    EXPECT_EQ(app.Stdout(), "");
+    const std::vector<MadeWindow> made = windows.Take();
+    EXPECT_TRUE(std::any_of(made.begin(), made.end(), [&](const MadeWindow& w) {
+      return w.width == c.refusedWidth && w.height == c.refusedHeight;
+    })) << "the X server never made the " << size << " window";
+    int frames = 0;
+    for (const MadeWindow& window : made) frames += requests.TakeImagesOn(window.id);
+    EXPECT_EQ(frames, 0) << "frames drawn into the refused window";
+    return;
+  }
+  // The camera held where the seed 0 starts it and the bands drawn plain, so
+  // that the funnel is lit from the first frame; single-sampled, a third of
+  // the memory that the window's samples would take.
+  Launch(c.screenWidth, c.screenHeight, {"--seed", "0", "--paused", "--no-textures", "--no-multisample"});
+  LitSpread spread;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        spread = LookAtLitSpread(Server().Screenshot());
+        return LiesBeyondTheFirstQuarter(spread) || !App().Process().IsRunning();
+      },
+      kStartTimeout, Seconds(0.25)));
+  EXPECT_TRUE(LiesBeyondTheFirstQuarter(spread)) << spread;
+  ASSERT_TRUE(App().Process().IsRunning()) << App().Stderr();
+  Server().PressKey("Escape");
+  EXPECT_EQ(App().Process().WaitForExit(kExitTimeout), 0);
+  EXPECT_EQ(App().Stdout(), "");
+  EXPECT_EQ(App().Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, OversizeTest,
+                         testing::Values(OversizeCase{"FullScreenWiderThanGlDraws", 17000, 600},
+                                         OversizeCase{"MorePixelsThanGlHolds", kWidth, kHeight, 32705, 32705},
+                                         OversizeCase{"SideBeyond32767", kWidth, kHeight, 33000, 40}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Whether the visual of a window has multisample buffers, as GLX reports it.
 int SampleBuffersOfWindow(const XServer& server, unsigned long windowId) {

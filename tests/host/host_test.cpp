@@ -611,5 +611,41 @@ INSTANTIATE_TEST_SUITE_P(
                       HostFailureCase{"NoServerOnTheDisplay", Failure::kNoServer, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Windows the driver can show however wide, the counterparts of the one
+// refused above: exactly as wide as its largest viewport, and one pixel
+// wider, which is drawn into as far as that viewport reaches. Frames reach
+// the window and the program runs on. The window reaches far beyond the
+// screen, where X DAMAGE sees nothing, so its frames are counted by their
+// image requests.
+struct WideWindowCase {
+  const char* name;
+  int beyondLargestViewport;
+};
+void PrintTo(const WideWindowCase& c, std::ostream* out) { *out << c.name; }
+
+class WideHostWindowTest : public HostModeTest, public ::testing::WithParamInterface<WideWindowCase> {};
+
+TEST_P(WideHostWindowTest, DrawsFramesIntoItAndRunsOn) {
+  constexpr int kThinHeight = 16;
+  const ViewportSize largest = LargestViewport(Server());
+  RequestRecorder requests(Server());
+  HostWindow& window = MakeWindow(largest.width + GetParam().beyondLargestViewport, kThinHeight);
+  Start({"--window-id", window.IdText()});
+  int drawn = 0;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        drawn += requests.TakeImagesOn(window.Id());
+        return drawn >= kFramesBeforeEnding || !App().Process().IsRunning();
+      },
+      kTimeout));
+  EXPECT_TRUE(App().Process().IsRunning()) << "frames drawn: " << drawn << ProgramOutput();
+  EXPECT_EQ(App().Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, WideHostWindowTest,
+                         ::testing::Values(WideWindowCase{"AsWideAsTheLargestViewport", 0},
+                                           WideWindowCase{"OnePixelWider", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace e2e

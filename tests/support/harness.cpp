@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -223,6 +224,16 @@ bool WaitUntil(const std::function<bool()>& condition, Seconds timeout, Seconds 
     if (Clock::now() >= deadline) return false;
     std::this_thread::sleep_for(interval);
   }
+}
+
+bool SaysWindowIsTooLarge(const std::string& stderrText, int width, int height) {
+  const std::string start =
+      "gravimorph: the window is " + std::to_string(width) + " x " + std::to_string(height) + " pixels, ";
+  // More pixels than GL's largest viewport, or a side beyond what can be shown.
+  const bool saysWhy = stderrText.ends_with(" that OpenGL can draw into here\n") ||
+                       stderrText.ends_with(" pixels cannot be shown\n");
+  return stderrText.starts_with(start) && saysWhy &&
+         std::count(stderrText.begin(), stderrText.end(), '\n') == 1;
 }
 
 // --- ChildProcess --------------------------------------------------------

@@ -35,6 +35,11 @@ std::filesystem::path ArtifactDirForCurrentTest();
 bool WaitUntil(const std::function<bool()>& condition, Seconds timeout,
                Seconds interval = std::chrono::milliseconds(50));
 
+// Whether a program's standard error is the one line with which it refuses a
+// window too large for GL to draw into, naming the window's size; the
+// largest size it names beside it is the driver's.
+bool SaysWindowIsTooLarge(const std::string& stderrText, int width, int height);
+
 struct CommandResult {
   int exitCode = -1;  // 128 + signal number if the command was killed
   bool timedOut = false;

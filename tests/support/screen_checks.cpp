@@ -224,4 +224,21 @@ FunnelReport LookAtFunnel(const Image& shot) {
   return report;
 }
 
+LitSpread LookAtLitSpread(const Image& shot) {
+  const int quarter = shot.width / 4;
+  return {FindPixels(shot, {0, 0, quarter, shot.height}, IsLit),
+          FindPixels(shot, {quarter, 0, shot.width, shot.height}, IsLit)};
+}
+
+bool LiesBeyondTheFirstQuarter(const LitSpread& s) {
+  // Fewer would be a few stars, not the funnel.
+  constexpr int kLeastLitBeyond = 1000;
+  constexpr int kTimesAsManyBeyond = 10;
+  return s.beyond.count >= kLeastLitBeyond && s.beyond.count >= kTimesAsManyBeyond * s.firstQuarter.count;
+}
+
+std::ostream& operator<<(std::ostream& out, const LitSpread& s) {
+  return out << "lit in the first quarter of the columns: " << s.firstQuarter << "; beyond it: " << s.beyond;
+}
+
 }  // namespace e2e

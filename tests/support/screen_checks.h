@@ -80,4 +80,18 @@ FunnelReport LookAtFunnel(const Image& shot);
 // Seen from inside, the lit funnel fills the picture around its core.
 bool ShowsFunnelAndCore(const FunnelReport& r);
 
+// Where the lit pixels of a very wide picture lie: in its first quarter of
+// columns, and beyond. The picture is centred on what GL draws into, so on a
+// screen a little wider than GL's largest viewport the funnel lies thousands
+// of columns to the right of any ordinary window's width.
+struct LitSpread {
+  PixelSet firstQuarter;
+  PixelSet beyond;
+};
+std::ostream& operator<<(std::ostream& out, const LitSpread& s);
+
+LitSpread LookAtLitSpread(const Image& shot);
+// Most of what is lit lies beyond the first quarter.
+bool LiesBeyondTheFirstQuarter(const LitSpread& s);
+
 }  // namespace e2e
