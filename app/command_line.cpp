@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "overlay/text.h"
 #include "sim/settings.h"
 #include "sim/controls.h"
+#include "state/printable_text.h"
 
 #ifndef GRAVIMORPH_VERSION
 #define GRAVIMORPH_VERSION "unknown"
@@ -97,6 +99,16 @@ bool ApplyMaxFps(CommandLine& c, const char* v) {
   return true;
 }
 
+// Lines copied from other screen savers' entries give the frame cap as
+// xscreensaver's -delay, the microseconds between frames; it sets the same
+// cap as --max-fps, so whichever comes last wins.
+bool ApplyDelay(CommandLine& c, const char* v) {
+  long delayUs = 0;
+  if (!ParseWhole(v, delayUs) || delayUs < 0 || delayUs > kLongestFrameDelayUs) return false;
+  c.maxFps = FrameCapForDelay(delayUs);
+  return true;
+}
+
 bool ApplyImageFolder(CommandLine& c, const char* v) {
   struct stat info;
   if (stat(v, &info) != 0 || !S_ISDIR(info.st_mode) || access(v, R_OK | X_OK) != 0) return false;
@@ -163,8 +175,10 @@ constexpr Option kOptions[] = {
     {"--images", nullptr, "DIR", "read the images from DIR (default: here)",
      ApplyImageFolder, "the image folder must be a folder that can be read"},
     {"--max-fps", nullptr, "N",
-     "frame cap, 0 (none) to 1000 (default 0; host 60)",
+     "frame cap 0 (none) to 1000 (default 0; host 60/30)",
      ApplyMaxFps, "the frame cap must be a whole number from 0 to 1000"},
+    {"--delay", "-delay", "USEC", "microseconds between frames: --max-fps 1e6/USEC",
+     ApplyDelay, "the delay must be a whole number of microseconds from 0 to 1000000"},
     {"--root", "-root", nullptr,
      "host mode: the saver's window or the root",
      [](CommandLine& c, const char*) { return c.root = true; }},
@@ -212,6 +226,10 @@ constexpr Option kOptions[] = {
     {"--polygons", nullptr, "MODE", "fill, lines or points (default fill)",
      [](CommandLine& c, const char* v) { return ParseChoice(v, kPolygonNames, c.look.polygonMode); },
      "the polygon mode must be fill, lines or points"},
+    {"--wireframe", "-wireframe", nullptr, "draw in lines, as --polygons lines",
+     [](CommandLine& c, const char*) {
+       return ParseChoice("lines", kPolygonNames, c.look.polygonMode);
+     }},
     {"--trails", nullptr, nullptr, "hyperspace trails: never clear the picture",
      [](CommandLine& c, const char*) { return c.look.trails = true; }},
     {"--no-stars", nullptr, nullptr, "hide the star field",
@@ -254,31 +272,8 @@ const GlutOption* FindGlutOption(const char* argument) {
   return nullptr;
 }
 
-// A newline or another control character would break the one-line message
-// or act on the terminal, so each is shown as an escape.
-std::string Shown(const char* text) {
-  std::string shown;
-  for (const char* p = text; *p; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c == '\n') {
-      shown += "\\n";
-    } else if (c == '\t') {
-      shown += "\\t";
-    } else if (c == '\r') {
-      shown += "\\r";
-    } else if (c < 0x20 || c == 0x7f) {
-      char escape[5];
-      snprintf(escape, sizeof escape, "\\x%02x", c);
-      shown += escape;
-    } else {
-      shown += static_cast<char>(c);
-    }
-  }
-  return shown;
-}
-
 std::string Complaint(const char* what, const char* argument, const std::string& wanted = "") {
-  std::string message = std::string("gravimorph: ") + what + " '" + Shown(argument) + "'";
+  std::string message = std::string("gravimorph: ") + what + " '" + PrintableText(argument) + "'";
   if (!wanted.empty()) message += ": " + wanted;
   return message + " (see gravimorph --help)";
 }
@@ -321,7 +316,9 @@ std::string BuildUsageText() {
       "starting look; the r key still resets everything to the built-in defaults\n"
       "and also turns the frame-rate clock off.\n"
       "--wallpaper and --overlay draw on a Wayland compositor's layer shell when\n"
-      "WAYLAND_DISPLAY is set, capped at 60 frames a second as in host mode.\n"
+      "WAYLAND_DISPLAY is set. They and host mode draw at most 60 frames a second,\n"
+      "30 on a software renderer (llvmpipe, softpipe, swrast), unless --max-fps or\n"
+      "-delay, whichever comes last, says otherwise.\n"
       "See gravimorph(6) for the controls, host mode, Wayland and exit statuses.\n";
   return text;
 }
@@ -384,7 +381,7 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       value = argv[++i];
     }
     if (!option->apply(out, value)) {
-      error = std::string("gravimorph: invalid value '") + Shown(value) + "' for " +
+      error = std::string("gravimorph: invalid value '") + PrintableText(value) + "' for " +
               option->longName + (option->wanted ? std::string(": ") + option->wanted : "") +
               " (see gravimorph --help)";
       return false;
@@ -397,13 +394,50 @@ std::string GlutOptionValue(const CommandLine& commandLine, const char* name) {
   const std::vector<std::string>& arguments = commandLine.glutArguments;
   std::string value;
   for (size_t i = 1; i + 1 < arguments.size(); ++i) {
+    const GlutOption* option = FindGlutOption(arguments[i].c_str());
+    if (!option || !option->takesValue) continue;
     if (arguments[i] == name) value = arguments[i + 1];
+    // A value is never an option's name, even one spelt like it.
+    ++i;
   }
   return value;
 }
 
 bool InWaylandSession(const char* waylandDisplay) {
   return waylandDisplay != nullptr && *waylandDisplay != '\0';
+}
+
+namespace {
+// What Mesa's software rasterisers and Windows' own OpenGL put in
+// GL_RENDERER; "Software Rasterizer" is how Mesa's swrast names itself.
+constexpr const char* kSoftwareRendererNames[] = {"llvmpipe", "softpipe", "swrast",
+                                                  "software rasterizer", "gdi generic"};
+
+bool ContainsIgnoringCase(const std::string& text, const char* part) {
+  std::string lower = text;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower.find(part) != std::string::npos;
+}
+}  // namespace
+
+bool NamesSoftwareRenderer(const char* renderer) {
+  if (!renderer) return false;
+  for (const char* name : kSoftwareRendererNames) {
+    if (ContainsIgnoringCase(renderer, name)) return true;
+  }
+  return false;
+}
+
+int DefaultFrameCap(int roleDefault, const char* renderer) {
+  if (roleDefault == 0 || !NamesSoftwareRenderer(renderer)) return roleDefault;
+  return std::min(roleDefault, kSoftwareRendererMaxFps);
+}
+
+int FrameCapForDelay(long delayUs) {
+  constexpr long kMicrosecondsPerSecond = 1000000;
+  if (delayUs <= 0) return 0;
+  const long nearest = (kMicrosecondsPerSecond + delayUs / 2) / delayUs;
+  return static_cast<int>(std::clamp(nearest, 1L, static_cast<long>(kMaxFpsLimit)));
 }
 
 const char* UsageText() {

@@ -59,6 +59,10 @@ struct CommandLine {
 inline constexpr int kUsageErrorStatus = 2;
 inline constexpr int kMaxFpsLimit = 1000;
 inline constexpr int kHostModeDefaultMaxFps = 60;
+// A screen saver's cap where the processor draws every pixel itself.
+inline constexpr int kSoftwareRendererMaxFps = 30;
+// -delay's bound: one frame a second, the lowest cap there is.
+inline constexpr long kLongestFrameDelayUs = 1000000;
 
 // Reads the arguments; on a usage error returns false with a one-line
 // message naming the argument.
@@ -66,6 +70,16 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
 // The value of the last GLUT option `name` given (-display, -geometry), or
 // empty when it is not given.
 std::string GlutOptionValue(const CommandLine& commandLine, const char* name);
+// Whether GL_RENDERER names a renderer that draws on the processor: Mesa's
+// llvmpipe, softpipe or swrast, or Windows' own GDI Generic.
+bool NamesSoftwareRenderer(const char* renderer);
+// The frame cap where neither --max-fps nor -delay is given: the role's own
+// (0, none, stand-alone), lowered to kSoftwareRendererMaxFps on a software
+// renderer, where a screen saver at 60 frames would take several cores.
+int DefaultFrameCap(int roleDefault, const char* renderer);
+// -delay's microseconds between frames as a cap: 0, none; otherwise the
+// nearest whole number of frames a second, from 1 to kMaxFpsLimit.
+int FrameCapForDelay(long delayUs);
 // Whether --wallpaper and --overlay go to a Wayland compositor: where the
 // session names one in WAYLAND_DISPLAY, even if it also offers X through
 // XWayland, whose root window no one would see.

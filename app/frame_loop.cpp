@@ -1,5 +1,7 @@
 #include "app/frame_loop.h"
 
+#include <GL/gl.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,6 +20,10 @@ int frameCap = 0;
 constexpr int kWindowRefusedStatus = 1;
 
 bool FadeRunsUnseen() { return fadeLevel < 1.0f && !quitRequested; }
+
+// The context is current once the shell has made its window, and only then
+// does GL say which renderer draws.
+const char* CurrentRenderer() { return reinterpret_cast<const char*>(glGetString(GL_RENDERER)); }
 }  // namespace
 
 [[noreturn]] void EndRun(int status);
@@ -31,9 +37,10 @@ void EndRunIfRefused() {
 void BeginRun() { PreInitOrExit(); }
 
 void StartRun(const CommandLine& commandLine, int defaultMaxFps) {
-  frameCap = commandLine.maxFps < 0 ? defaultMaxFps : commandLine.maxFps;
+  frameCap = commandLine.maxFps < 0 ? DefaultFrameCap(defaultMaxFps, CurrentRenderer())
+                                    : commandLine.maxFps;
   // Before Init nothing of GL needs releasing.
-  if (stopRequested) exit(windowShell->release(0));
+  if (stopRequested) EndProcess(windowShell->release(0));
   StartClock();
   InitOrExit();
   ApplyStartOptions(commandLine);
@@ -47,7 +54,7 @@ void EndRun(int status) {
     fprintf(stderr, "gravimorph: %s\n", WindowRefusal().c_str());
     status = kWindowRefusedStatus;
   }
-  exit(status);
+  EndProcess(status);
 }
 
 void EndRunIfStoppedOrRefused() {

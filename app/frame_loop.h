@@ -14,7 +14,8 @@ struct CommandLine;
 void BeginRun();
 // Once the window exists and `windowShell` is set: starts the clock, runs
 // Init and applies the command line's start options. `defaultMaxFps` is the
-// shell's frame cap where --max-fps is not given (0: none).
+// shell's frame cap where neither --max-fps nor -delay is given (0: none),
+// lowered on a software renderer (DefaultFrameCap in command_line.h).
 void StartRun(const CommandLine& commandLine, int defaultMaxFps);
 
 // The whole loop, for a shell that owns its event loop; ends the process.
@@ -33,7 +34,8 @@ bool FrameWanted();
 void DrawAndShowFrame();
 
 // Releases the GL objects, then lets the shell release what it made, and
-// ends the process with the status the shell gives.
+// ends the process by the stop signal that came, or else with the status the
+// shell gives (EndProcess in shell.h).
 [[noreturn]] void EndRun(int status);
 
 // Before Init: says in one line on standard error what stopped the start,

@@ -295,7 +295,7 @@ void RunGlutShell(const CommandLine& commandLine) {
   glutArgv.push_back(nullptr);
   // Before Init nothing needs releasing: a stop that came during start-up
   // ends the program here, or in the first pass of the main loop after Init.
-  if (stopRequested) exit(0);
+  if (stopRequested) EndProcess(0);
   InitWindow(static_cast<int>(glutArgv.size()) - 1, glutArgv.data());
   RegisterShellCallbacks();
   StartRun(commandLine, 0);

@@ -9,15 +9,29 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/frame_loop.h"
 #include "app/shell.h"
+#include "state/printable_text.h"
 #include "state/window.h"
 
 namespace {
 constexpr int kHostFailureStatus = 1;
+constexpr const char* kRootNotShownMessage =
+    "nothing shows the X root window on this display (XWayland shows none); where "
+    "WAYLAND_DISPLAY is set, --wallpaper draws on Wayland itself";
+
+// A child of the window drawn into, as far as covering that window goes.
+struct ChildWindow {
+  // In the parent's coordinates, its border included.
+  XRectangle outline = {};
+  bool mapped = false;
+  bool inputOutput = false;
+};
 
 // Everything the host shell keeps.
 struct HostShell {
@@ -28,6 +42,17 @@ struct HostShell {
   // Whether anyone can see the window: it is drawn into only then.
   bool viewable = false;
   bool fullyObscured = false;
+  // The root (or a virtual root) hears of no VisibilityNotify when the
+  // windows above it are its own children, so those are followed instead
+  // and it counts as unseen while together they cover it whole.
+  bool followsChildren = false;
+  std::map<Window, ChildWindow> children;
+  bool coveredByChildren = false;
+  bool coverChanged = false;
+  // Whether the real root has been seen to be shown; any other window is.
+  bool shownSeen = true;
+  // The real root, uncovered, was seen to be shown by nothing: the run ends.
+  bool rootNeverShown = false;
   // Raised by the X error handler or a DestroyNotify: the saver has taken the
   // window away and the program must end.
   bool windowGone = false;
@@ -54,7 +79,7 @@ std::string CannotOpenDisplayMessage(const std::string& displayArgument) {
     return "cannot open the X display: DISPLAY is not set and -display is not given";
   }
   return "cannot open the X display '" +
-         (displayArgument.empty() ? std::string(environment) : displayArgument) + "'";
+         PrintableText(displayArgument.empty() ? environment : displayArgument) + "'";
 }
 
 std::string WindowIdText(Window window) {
@@ -63,24 +88,34 @@ std::string WindowIdText(Window window) {
   return id;
 }
 
+// The window's children, bottom-most first; none once it is gone.
+std::vector<Window> ChildrenOf(Window window) {
+  Window rootReturn = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  std::vector<Window> found;
+  if (XQueryTree(host.display, window, &rootReturn, &parent, &children, &count)) {
+    found.assign(children, children + count);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
 // Window managers that keep a virtual root of their own name it with this
 // property on one of the real root's children.
 Window FindVirtualRoot() {
   const Window root = DefaultRootWindow(host.display);
   const Atom virtualRoot = XInternAtom(host.display, "__SWM_VROOT", False);
-  Window rootReturn = 0;
-  Window parent = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
   Window found = root;
-  if (!XQueryTree(host.display, root, &rootReturn, &parent, &children, &count)) return root;
-  for (unsigned i = 0; i < count && found == root; ++i) {
+  for (const Window child : ChildrenOf(root)) {
+    if (found != root) break;
     Atom type = None;
     int format = 0;
     unsigned long items = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(host.display, children[i], virtualRoot, 0, 1, False, XA_WINDOW, &type,
+    if (XGetWindowProperty(host.display, child, virtualRoot, 0, 1, False, XA_WINDOW, &type,
                            &format, &items, &after, &data) == Success &&
         type == XA_WINDOW && format == 32 && items == 1) {
       // Xlib hands a 32-bit property over as longs: one Window.
@@ -88,7 +123,6 @@ Window FindVirtualRoot() {
     }
     if (data) XFree(data);
   }
-  if (children) XFree(children);
   return found;
 }
 
@@ -98,23 +132,27 @@ Window ChooseWindow(const CommandLine& commandLine) {
     unsigned long id = 0;
     if (!ParseWindowId(saverWindow, id)) {
       FailStart(kUsageErrorStatus, std::string("XSCREENSAVER_WINDOW is not a window id: '") +
-                                  saverWindow + "'");
+                                  PrintableText(saverWindow) + "'");
     }
     return id;
   }
+  // A saver's window is kept on top, and VisibilityNotify tells of what comes
+  // over it; the root lies under every window and is told of none.
+  host.followsChildren = true;
   return FindVirtualRoot();
 }
 
 // Structure and visibility events only, to follow the window's size, whether
-// it can be seen, and its end; no key or pointer events, which belong to the
-// saver. Selected before the size is read, so that a resize in between is
-// reported and not missed.
+// it can be seen, and its end, and on the root its children and exposures
+// too; no key or pointer events, which belong to the saver. Selected before
+// the size is read, so that a resize in between is reported and not missed.
 XWindowAttributes SelectEventsAndReadAttributesOrFail() {
   XWindowAttributes attributes = {};
   host.xErrorSeen = false;
   Status found = 0;
   if (host.window != 0) {
-    XSelectInput(host.display, host.window, StructureNotifyMask | VisibilityChangeMask);
+    const long rootEvents = host.followsChildren ? SubstructureNotifyMask | ExposureMask : NoEventMask;
+    XSelectInput(host.display, host.window, StructureNotifyMask | VisibilityChangeMask | rootEvents);
     found = XGetWindowAttributes(host.display, host.window, &attributes);
   }
   XSync(host.display, False);
@@ -151,11 +189,142 @@ void CreateContextFor(const XWindowAttributes& attributes) {
   }
 }
 
+XRectangle OutlineOf(int x, int y, int width, int height, int border) {
+  return {static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(width + 2 * border),
+          static_cast<unsigned short>(height + 2 * border)};
+}
+
+// Asks the server how a child lies; one already gone is forgotten, as its
+// DestroyNotify would have it.
+void LookUpChild(Window child) {
+  XWindowAttributes attributes = {};
+  if (!XGetWindowAttributes(host.display, child, &attributes)) {
+    host.children.erase(child);
+    return;
+  }
+  host.children[child] = {OutlineOf(attributes.x, attributes.y, attributes.width, attributes.height,
+                                    attributes.border_width),
+                          attributes.map_state != IsUnmapped, attributes.c_class == InputOutput};
+}
+
+// Once the children's events are selected, so that every change after the
+// reading is reported and none is missed.
+void ReadChildren() {
+  for (const Window child : ChildrenOf(host.window)) LookUpChild(child);
+}
+
+// The window an event tells of: a child of the window drawn into, for the
+// events that SubstructureNotifyMask brings, or else that window itself.
+Window SubjectOf(const XEvent& event) {
+  switch (event.type) {
+    case CreateNotify: return event.xcreatewindow.window;
+    case DestroyNotify: return event.xdestroywindow.window;
+    case ReparentNotify: return event.xreparent.window;
+    case MapNotify: return event.xmap.window;
+    case UnmapNotify: return event.xunmap.window;
+    case ConfigureNotify: return event.xconfigure.window;
+    case GravityNotify: return event.xgravity.window;
+    case CirculateNotify: return event.xcirculate.window;
+    default: return event.xany.window;
+  }
+}
+
+void ChangeChild(ChildWindow& child, const XEvent& event) {
+  switch (event.type) {
+    case MapNotify: child.mapped = true; break;
+    case UnmapNotify: child.mapped = false; break;
+    case ConfigureNotify: {
+      const XConfigureEvent& c = event.xconfigure;
+      child.outline = OutlineOf(c.x, c.y, c.width, c.height, c.border_width);
+      break;
+    }
+    case GravityNotify:
+      child.outline.x = static_cast<short>(event.xgravity.x);
+      child.outline.y = static_cast<short>(event.xgravity.y);
+      break;
+    default: break;
+  }
+}
+
+// Each event says how the child is now. Restacking (CirculateNotify) changes
+// nothing: the order of the children does not change what they cover together.
+void FollowChild(const XEvent& event) {
+  const Window subject = SubjectOf(event);
+  switch (event.type) {
+    case CreateNotify: LookUpChild(subject); break;
+    case DestroyNotify: host.children.erase(subject); break;
+    case ReparentNotify:
+      if (event.xreparent.parent == host.window) {
+        LookUpChild(subject);
+      } else {
+        host.children.erase(subject);
+      }
+      break;
+    case MapNotify:
+    case UnmapNotify:
+    case ConfigureNotify:
+    case GravityNotify:
+      if (const auto found = host.children.find(subject); found != host.children.end()) {
+        ChangeChild(found->second, event);
+      }
+      break;
+    default: return;
+  }
+  host.coverChanged = true;
+}
+
+// The window of the given size less every mapped InputOutput child's outline:
+// nothing left, and nobody sees any of it.
+bool ChildrenCover(int width, int height) {
+  XRectangle whole = OutlineOf(0, 0, width, height, 0);
+  Region uncovered = XCreateRegion();
+  XUnionRectWithRegion(&whole, uncovered, uncovered);
+  Region covering = XCreateRegion();
+  for (const auto& [id, child] : host.children) {
+    if (!child.mapped || !child.inputOutput) continue;
+    XRectangle outline = child.outline;
+    XUnionRectWithRegion(&outline, covering, covering);
+  }
+  XSubtractRegion(uncovered, covering, uncovered);
+  const bool covered = XEmptyRegion(uncovered);
+  XDestroyRegion(covering);
+  XDestroyRegion(uncovered);
+  return covered;
+}
+
+// Clearing the whole window exposes what of it is shown. A rootless X server,
+// XWayland's default, shows no root and keeps its visible part empty, so an
+// uncovered root that nothing exposes is shown by nothing.
+void LookWhetherRootIsShown() {
+  XClearArea(host.display, host.window, 0, 0, 0, 0, True);
+  XSync(host.display, False);
+  XEvent exposure;
+  while (XCheckTypedWindowEvent(host.display, host.window, Expose, &exposure)) host.shownSeen = true;
+  if (host.shownSeen) return;
+  // What came in meanwhile may have covered it: looked at again once followed.
+  if (XPending(host.display) > 0) {
+    host.coverChanged = true;
+  } else {
+    host.rootNeverShown = true;
+  }
+}
+
+void FollowCover(int width, int height) {
+  host.coverChanged = false;
+  host.coveredByChildren = ChildrenCover(width, height);
+  if (!host.coveredByChildren && !host.shownSeen) LookWhetherRootIsShown();
+}
+
 void HandleEvent(const XEvent& event) {
   if (event.xany.window != host.window) return;
+  if (SubjectOf(event) != host.window) {
+    FollowChild(event);
+    return;
+  }
   switch (event.type) {
     case ConfigureNotify:
       FollowWindowSize(event.xconfigure.width, event.xconfigure.height);
+      host.coverChanged = true;
       break;
     case DestroyNotify: host.windowGone = true; break;
     case UnmapNotify: host.viewable = false; break;
@@ -181,11 +350,14 @@ bool TakeHostEvents(bool wait) {
     XNextEvent(host.display, &event);
     HandleEvent(event);
   }
-  return !host.windowGone;
+  if (host.coverChanged) FollowCover(RecordedWindowWidth(), RecordedWindowHeight());
+  // A root that nothing shows ends the run as a window taken away would.
+  return !host.windowGone && !host.rootNeverShown;
 }
 
 WindowSight HostWindowSight() {
-  return host.viewable && !host.fullyObscured ? WindowSight::kReady : WindowSight::kUnseen;
+  const bool seen = host.viewable && !host.fullyObscured && !host.coveredByChildren;
+  return seen ? WindowSight::kReady : WindowSight::kUnseen;
 }
 
 void ShowHostFrame() {
@@ -201,6 +373,10 @@ int ReleaseHostWindow(int status) {
   glXMakeCurrent(host.display, None, nullptr);
   glXDestroyContext(host.display, host.context);
   XCloseDisplay(host.display);
+  if (host.rootNeverShown) {
+    fprintf(stderr, "gravimorph: %s\n", kRootNotShownMessage);
+    return kHostFailureStatus;
+  }
   return status;
 }
 
@@ -229,8 +405,16 @@ void RunHostShell(const CommandLine& commandLine) {
   host.window = ChooseWindow(commandLine);
   const XWindowAttributes attributes = SelectEventsAndReadAttributesOrFail();
   // A window that is not mapped yet, or whose parent is not, waits for its
-  // map. Whether others cover it cannot be asked, only told when it changes.
+  // map. Whether others cover it cannot be asked, only told when it changes;
+  // the root's own children can be read.
   host.viewable = attributes.map_state == IsViewable;
+  if (host.followsChildren) {
+    // A virtual root is a window like any other, shown where it is not covered.
+    host.shownSeen = host.window != DefaultRootWindow(host.display);
+    ReadChildren();
+    FollowCover(attributes.width, attributes.height);
+    if (host.rootNeverShown) FailStart(kHostFailureStatus, kRootNotShownMessage);
+  }
   CreateContextFor(attributes);
   if (!FollowWindowSize(attributes.width, attributes.height)) {
     FailStart(kHostFailureStatus, WindowRefusal());

@@ -6,5 +6,6 @@
 struct CommandLine;
 
 // The whole host-mode process: finds the window, draws until a stop signal
-// or the window's end, then releases everything and exits with 0.
+// or the window's end, then releases everything and ends by that signal or
+// exits with 0.
 [[noreturn]] void RunHostShell(const CommandLine& commandLine);

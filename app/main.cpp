@@ -11,6 +11,12 @@
 #include "app/wayland_shell.h"
 #endif
 
+// Where an installed tree keeps the images, from the program's own folder;
+// the build hands in the path between its install folders.
+#ifndef GRAVIMORPH_PROGRAM_TO_IMAGES
+#define GRAVIMORPH_PROGRAM_TO_IMAGES "../../share/gravimorph"
+#endif
+
 namespace {
 constexpr int kNoWaylandStatus = 1;
 
@@ -39,7 +45,7 @@ int ChooseLayerShellOrRoot(CommandLine& commandLine) {
 
 int main(int argc, char** argv) {
   // First of all, so that a stop signal at any moment of start-up ends the
-  // program with 0 instead of the signal's default end.
+  // program only once it has let go of what it opened.
   InstallStopSignals();
   CommandLine commandLine;
   std::string error;
@@ -56,8 +62,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   // Nothing is open yet, so a stop that came so early needs no more than this.
-  if (stopRequested) return 0;
-  imageFolder = commandLine.imageFolder;
+  if (stopRequested) EndProcess(0);
+  ChooseImageFolder(commandLine.imageFolder, GRAVIMORPH_PROGRAM_TO_IMAGES);
   ChooseStartSeedAndTextScale(commandLine);
   if (commandLine.layerShellMode()) {
     if (const int status = ChooseLayerShellOrRoot(commandLine)) return status;

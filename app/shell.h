@@ -12,9 +12,14 @@
 // frames with its GL objects released. On POSIX systems SIGTERM, SIGINT and
 // SIGHUP stop; on Windows the console's Ctrl+C, Ctrl+Break and closing.
 // Installed first thing in main, once, so that a stop during start-up ends
-// the program with 0 as well.
+// the program the same way.
 extern volatile std::sig_atomic_t stopRequested;
 void InstallStopSignals();
+
+// Ends the process once everything is released. After a stop signal it ends
+// by that same signal, as the parent that sent it expects of a program that
+// caught it to clean up; otherwise, and on Windows, it exits with `status`.
+[[noreturn]] void EndProcess(int status);
 
 #ifdef _WIN32
 // The Windows shells' wait: the manual-reset event that a stop sets and

@@ -6,6 +6,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <cstdlib>
+
 namespace {
 // Manual-reset, so that it stays set for every wait after the stop, as the flag does.
 HANDLE stopEvent = nullptr;
@@ -34,3 +36,6 @@ void InstallStopSignals() {
 }
 
 void* StopEvent() { return stopEvent; }
+
+// Windows has no death by a signal for a parent to see, so a stop ends as any other end does.
+void EndProcess(int status) { exit(status); }

@@ -4,6 +4,8 @@
 #include <EGL/eglext.h>
 #include <GL/gl.h>
 #include <poll.h>
+#include <sys/epoll.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 #include <wayland-client.h>
 #include <wayland-egl.h>
@@ -22,6 +24,7 @@
 #include "app/shell.h"
 #include "sim/controls.h"
 #include "state/frame.h"
+#include "state/printable_text.h"
 #include "state/window.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 
@@ -42,6 +45,10 @@ constexpr uint32_t kAllEdges =
 // reaches every edge of the output, under a bar or over it.
 constexpr int32_t kCoverWholeOutput = -1;
 constexpr const char* kSurfaceNamespace = "gravimorph";
+// A compositor answers the first requests (the globals, the outputs' names,
+// the first size) at once; one that has not within this long is hung, or
+// never took the connection.
+constexpr int kAnswerLimitSeconds = 5;
 
 struct Output {
   wl_output* output = nullptr;
@@ -81,6 +88,9 @@ struct WaylandShell {
   // The output the surface is shown on, once the compositor says, and the
   // scale of the pictures drawn for it.
   const Output* shownOn = nullptr;
+  // The output the surface must be shown on, known before the compositor
+  // says: the one named, or the only one.
+  const Output* placedOn = nullptr;
   // How many outputs show the surface now.
   int shownOnCount = 0;
   int32_t bufferScale = 1;
@@ -90,32 +100,47 @@ struct WaylandShell {
   // position in a motion event, which is not the user moving it.
   wl_fixed_t pointerX = 0;
   wl_fixed_t pointerY = 0;
+  // While the first answers are awaited: a timer that rings at their time
+  // limit, and the set of it and the display's descriptor that the waits
+  // sleep on. -1 once they have come, or where they could not be made.
+  int answerTimer = -1;
+  int answerWait = -1;
 };
 WaylandShell way;
 
 [[noreturn]] void Fail(const std::string& message) { FailStart(kFailureStatus, message); }
 
+// The display's name as the messages show it.
 std::string DisplayName() {
   const char* name = getenv("WAYLAND_DISPLAY");
-  return name && *name ? name : "wayland-0";
+  return PrintableText(name && *name ? name : "wayland-0");
 }
+
+// A length of the surface in the output's own pixels, at the scale the
+// pictures are drawn at.
+int InPixels(uint32_t length) { return static_cast<int>(length) * way.bufferScale; }
 
 // The next picture is drawn in the new size, in the output's own pixels;
 // before the context exists there is nothing to resize yet.
 void FollowSurfaceSize(uint32_t width, uint32_t height) {
   if (!way.eglWindow) return;
-  const int pixelWidth = static_cast<int>(width) * way.bufferScale;
-  const int pixelHeight = static_cast<int>(height) * way.bufferScale;
+  const int pixelWidth = InPixels(width);
+  const int pixelHeight = InPixels(height);
   wl_egl_window_resize(way.eglWindow, pixelWidth, pixelHeight, 0, 0);
   FollowWindowSize(pixelWidth, pixelHeight);
 }
+
+// The output whose scale the pictures are drawn at: the one the compositor
+// says shows the surface or, until it says, the one it must show it on.
+const Output* ScaleOutput() { return way.shownOn ? way.shownOn : way.placedOn; }
 
 // On an output of scale 2 the configured size is half the output's pixels,
 // and a picture of that size would be blown up and blurred: the picture is
 // drawn at the output's scale instead.
 void FollowOutputScale() {
   const bool scalable = way.compositorVersion >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION;
-  const int32_t scale = way.shownOn && scalable && way.shownOn->scale > 0 ? way.shownOn->scale : 1;
+  const Output* output = ScaleOutput();
+  const int32_t scale = output && scalable && output->scale > 0 ? output->scale : 1;
   if (scale == way.bufferScale || !way.surface) return;
   way.bufferScale = scale;
   wl_surface_set_buffer_scale(way.surface, scale);
@@ -204,7 +229,7 @@ void OutputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32
                     const char*, int32_t) {}
 void OutputMode(void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) {}
 void OutputDone(void* data, wl_output*) {
-  if (data == way.shownOn) FollowOutputScale();
+  if (data == ScaleOutput()) FollowOutputScale();
 }
 void OutputScale(void* data, wl_output*, int32_t scale) { static_cast<Output*>(data)->scale = scale; }
 void OutputName(void* data, wl_output*, const char* name) { static_cast<Output*>(data)->name = name; }
@@ -251,16 +276,19 @@ const wl_registry_listener registryListener = {
 
 // The output the user named, as the compositor's own tools print it; with
 // no name, none, and the compositor chooses.
-wl_output* ChooseOutput(const std::string& wanted) {
+const Output* ChooseOutput(const std::string& wanted) {
   if (wanted.empty()) return nullptr;
   std::string known;
   for (const auto& output : way.outputs) {
-    if (output->name == wanted) return output->output;
-    if (!output->name.empty()) known += (known.empty() ? "" : ", ") + output->name;
+    if (output->name == wanted) return output.get();
+    if (!output->name.empty()) known += (known.empty() ? "" : ", ") + PrintableText(output->name);
   }
-  Fail("the Wayland compositor has no output named '" + wanted + "' (outputs: " +
+  Fail("the Wayland compositor has no output named '" + PrintableText(wanted) + "' (outputs: " +
        (known.empty() ? "none with a name" : known) + ")");
 }
+
+// Where the compositor has but one output, the surface is shown on it.
+const Output* OnlyOutput() { return way.outputs.size() == 1 ? way.outputs.front().get() : nullptr; }
 
 // --- The layer surface -----------------------------------------------------
 
@@ -314,8 +342,12 @@ void NoteConnectionEnd() {
   if (error == EPROTO) fprintf(stderr, "gravimorph: the Wayland compositor reported a protocol error\n");
 }
 
+// What the waits for the compositor sleep on: the display's descriptor or,
+// while the first answers are awaited, the set of it and their timer.
+int WakeDescriptor() { return way.answerWait >= 0 ? way.answerWait : wl_display_get_fd(way.display); }
+
 // Reads and handles what the compositor sent. With `block`, waits for it,
-// unless a stop signal comes first.
+// unless a stop signal comes first or the first answers' time runs out.
 void HandleEvents(bool block) {
   if (stopRequested) return;
   while (wl_display_prepare_read(way.display) != 0) {
@@ -328,7 +360,7 @@ void HandleEvents(bool block) {
     way.compositorGone = true;
     return NoteConnectionEnd();
   }
-  if (block) WaitForInputOrStop(wl_display_get_fd(way.display));
+  if (block) WaitForInputOrStop(WakeDescriptor());
   pollfd ready = {wl_display_get_fd(way.display), POLLIN, 0};
   const int count = poll(&ready, 1, 0);
   if (count > 0 && (ready.revents & POLLIN)) {
@@ -344,6 +376,66 @@ void HandleEvents(bool block) {
   if (wl_display_dispatch_pending(way.display) < 0) NoteConnectionEnd();
 }
 
+// --- The first answers -----------------------------------------------------
+
+void StopAnswerTimer() {
+  if (way.answerWait >= 0) close(way.answerWait);
+  if (way.answerTimer >= 0) close(way.answerTimer);
+  way.answerWait = way.answerTimer = -1;
+}
+
+// A compositor that hangs, or one that never took the connection, would keep
+// the start waiting for ever. The timer sits in one set with the display's
+// descriptor, so that the one wait that a stop wakes also wakes at the
+// limit; where they cannot be made, a stop still ends the wait.
+void StartAnswerTimer() {
+  way.answerTimer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+  way.answerWait = epoll_create1(EPOLL_CLOEXEC);
+  itimerspec limit = {};
+  limit.it_value.tv_sec = kAnswerLimitSeconds;
+  epoll_event readable = {};
+  readable.events = EPOLLIN;
+  const bool made = way.answerTimer >= 0 && way.answerWait >= 0 &&
+                    timerfd_settime(way.answerTimer, 0, &limit, nullptr) == 0 &&
+                    epoll_ctl(way.answerWait, EPOLL_CTL_ADD, way.answerTimer, &readable) == 0 &&
+                    epoll_ctl(way.answerWait, EPOLL_CTL_ADD, wl_display_get_fd(way.display), &readable) == 0;
+  if (!made) StopAnswerTimer();
+}
+
+bool AnswerTimeRanOut() {
+  uint64_t rings = 0;
+  return way.answerTimer >= 0 && read(way.answerTimer, &rings, sizeof rings) == sizeof rings;
+}
+
+// Handles the compositor's events until `answered` is set, or the surface or
+// the connection has ended. A stop that comes meanwhile ends the program as
+// it would later on; before the context exists nothing needs releasing.
+void AwaitFirstAnswer(const bool& answered) {
+  while (!answered && !way.surfaceClosed && !way.compositorGone) {
+    if (stopRequested) EndProcess(0);
+    if (AnswerTimeRanOut()) {
+      Fail("the Wayland compositor '" + DisplayName() + "' did not answer within " +
+           std::to_string(kAnswerLimitSeconds) + " seconds");
+    }
+    HandleEvents(true);
+  }
+}
+
+void SyncDone(void* answered, wl_callback* callback, uint32_t) {
+  wl_callback_destroy(callback);
+  *static_cast<bool*>(answered) = true;
+}
+
+const wl_callback_listener syncListener = {.done = SyncDone};
+
+// What wl_display_roundtrip does, waiting in the wait above instead of in
+// libwayland's own, which neither a stop nor the time limit ends.
+void RoundTrip() {
+  bool answered = false;
+  wl_callback_add_listener(wl_display_sync(way.display), &syncListener, &answered);
+  AwaitFirstAnswer(answered);
+}
+
 void ConnectOrFail() {
   // libwayland would add a complaint of its own to the one line.
   const char* runtime = getenv("XDG_RUNTIME_DIR");
@@ -354,10 +446,11 @@ void ConnectOrFail() {
   if (!way.display) Fail("cannot connect to the Wayland display '" + DisplayName() + "'");
   way.registry = wl_display_get_registry(way.display);
   wl_registry_add_listener(way.registry, &registryListener, nullptr);
+  StartAnswerTimer();
   // The first round trip lists the globals, the second the outputs' names.
-  if (wl_display_roundtrip(way.display) < 0 || wl_display_roundtrip(way.display) < 0) {
-    Fail("lost the Wayland display '" + DisplayName() + "' while starting");
-  }
+  RoundTrip();
+  RoundTrip();
+  if (way.compositorGone) Fail("lost the Wayland display '" + DisplayName() + "' while starting");
   if (!way.compositor) Fail("the Wayland display '" + DisplayName() + "' offers no wl_compositor");
   if (!way.layerShell) {
     Fail("the Wayland compositor does not offer the layer-shell protocol (zwlr_layer_shell_v1)");
@@ -365,11 +458,13 @@ void ConnectOrFail() {
 }
 
 void MakeLayerSurface(const CommandLine& commandLine) {
-  wl_output* output = ChooseOutput(commandLine.output);
+  const Output* named = ChooseOutput(commandLine.output);
+  way.placedOn = named ? named : OnlyOutput();
   way.surface = wl_compositor_create_surface(way.compositor);
   wl_surface_add_listener(way.surface, &surfaceListener, nullptr);
   const uint32_t layer = commandLine.overlay ? ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY
                                              : ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND;
+  wl_output* output = named ? named->output : nullptr;
   way.layerSurface = zwlr_layer_shell_v1_get_layer_surface(way.layerShell, way.surface, output, layer,
                                                        kSurfaceNamespace);
   zwlr_layer_surface_v1_add_listener(way.layerSurface, &layerSurfaceListener, nullptr);
@@ -379,9 +474,11 @@ void MakeLayerSurface(const CommandLine& commandLine) {
   zwlr_layer_surface_v1_set_keyboard_interactivity(
       way.layerSurface, commandLine.overlay ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE
                                         : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+  // Where the output is known, not even the first picture is blown up.
+  FollowOutputScale();
   // The first commit carries no picture: it asks the compositor for a size.
   wl_surface_commit(way.surface);
-  while (!way.configured && !way.surfaceClosed && !way.compositorGone && !stopRequested) HandleEvents(true);
+  AwaitFirstAnswer(way.configured);
 }
 
 // An opaque picture: without alpha bits the translucent drawing cannot let
@@ -416,8 +513,7 @@ void CreateContextOrFail() {
   const EGLConfig config = ChooseConfigOrFail();
   way.eglContext = eglCreateContext(way.eglDisplay, config, EGL_NO_CONTEXT, nullptr);
   if (way.eglContext == EGL_NO_CONTEXT) Fail("cannot make an OpenGL context with EGL");
-  way.eglWindow = wl_egl_window_create(way.surface, static_cast<int>(way.configuredWidth),
-                                   static_cast<int>(way.configuredHeight));
+  way.eglWindow = wl_egl_window_create(way.surface, InPixels(way.configuredWidth), InPixels(way.configuredHeight));
   way.eglSurface = eglCreateWindowSurface(way.eglDisplay, config,
                                       reinterpret_cast<EGLNativeWindowType>(way.eglWindow), nullptr);
   if (way.eglSurface == EGL_NO_SURFACE || !eglMakeCurrent(way.eglDisplay, way.eglSurface, way.eglSurface, way.eglContext)) {
@@ -426,7 +522,7 @@ void CreateContextOrFail() {
   // The frame callbacks pace the drawing; EGL's own waiting for them would
   // block where a stop signal could not end it.
   eglSwapInterval(way.eglDisplay, 0);
-  FollowWindowSize(static_cast<int>(way.configuredWidth), static_cast<int>(way.configuredHeight));
+  FollowWindowSize(InPixels(way.configuredWidth), InPixels(way.configuredHeight));
 }
 
 // A protocol error is this program's fault, a failure; the compositor's end
@@ -499,8 +595,10 @@ void RunWaylandShell(const CommandLine& commandLine) {
   way.takesInput = commandLine.overlay;
   ConnectOrFail();
   MakeLayerSurface(commandLine);
+  // The first answers have come; later ones take as long as they take.
+  StopAnswerTimer();
   // Nothing is drawn yet, so nothing needs releasing.
-  if (!way.configured) exit(ProtocolErrorSeen() ? kFailureStatus : 0);
+  if (!way.configured) EndProcess(ProtocolErrorSeen() ? kFailureStatus : 0);
   CreateContextOrFail();
   windowShell = &waylandWindowShell;
   StartRun(commandLine, kHostModeDefaultMaxFps);

@@ -6,6 +6,10 @@
 // X server whose screen holds the window, e.g.
 //   xvfb-run -s "-screen 0 1920x1080x24" bench/host_hidden_cpu
 // Anything after "--" goes to the program (--max-fps 0, say).
+// With --root the program is the X11 wallpaper, drawing into the root, and a
+// full-screen window covers it; run that under a window manager, e.g.
+//   xvfb-run -s "-screen 0 1920x1080x24" sh -c 'openbox & bench/host_hidden_cpu --root'
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -30,6 +34,7 @@ struct Options {
   int height = 720;
   double seconds = 5.0;
   double warmUpSeconds = 3.0;
+  bool root = false;
   std::string binary = GRAVIMORPH_BINARY;
   std::string dataDir = GRAVIMORPH_DATA_DIR;
   std::vector<std::string> programArguments;
@@ -38,9 +43,10 @@ struct Options {
 [[noreturn]] void Usage(const char* program) {
   std::fprintf(stderr,
                "usage: %s [--width W] [--height H] [--seconds S] [--warmup S] [--binary PATH]\n"
-               "          [--data DIR] [-- program options]\n"
+               "          [--data DIR] [--root] [-- program options]\n"
                "Defaults: a 1280 x 720 window, 5 s per span after 3 s of warm-up, the\n"
-               "program of this build with the images of the source tree.\n",
+               "program of this build with the images of the source tree. --root: the\n"
+               "program draws into the root, under a full-screen window for a span.\n",
                program);
   std::exit(2);
 }
@@ -59,6 +65,10 @@ Options ParseOptions(int argc, char** argv) {
     if (arg == "--") {
       options.programArguments.assign(argv + i + 1, argv + argc);
       break;
+    }
+    if (arg == "--root") {
+      options.root = true;
+      continue;
     }
     if (i + 1 >= argc) Usage(argv[0]);
     const char* value = argv[++i];
@@ -97,13 +107,20 @@ double CpuSeconds(pid_t pid) {
   return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// On the window given, or as the X11 wallpaper on the root.
 pid_t StartProgram(const Options& options, Window window) {
   char id[32];
   std::snprintf(id, sizeof id, "0x%lx", window);
-  std::vector<std::string> arguments = {options.binary, "--window-id", id, "--images", options.dataDir};
+  std::vector<std::string> arguments = {options.binary, "--images", options.dataDir};
+  const std::vector<std::string> where =
+      options.root ? std::vector<std::string>{"--wallpaper"} : std::vector<std::string>{"--window-id", id};
+  arguments.insert(arguments.end(), where.begin(), where.end());
   arguments.insert(arguments.end(), options.programArguments.begin(), options.programArguments.end());
   const pid_t pid = fork();
   if (pid == 0) {
+    // Without these the wallpaper is the root's.
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("XSCREENSAVER_WINDOW");
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -123,6 +140,19 @@ void Report(const char* span, pid_t pid, double seconds) {
   std::printf("%-22s %8.3f %10.1f\n", span, used, 100.0 * used / wall);
   std::fflush(stdout);
 }
+
+// As large as the screen and asking the window manager for full screen,
+// which puts its frame over the whole root.
+Window MakeFullScreenWindow(Display* display) {
+  const Screen* screen = DefaultScreenOfDisplay(display);
+  const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0,
+                                            static_cast<unsigned>(WidthOfScreen(screen)),
+                                            static_cast<unsigned>(HeightOfScreen(screen)), 0, 0, 0);
+  const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&fullScreen), 1);
+  return window;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,26 +165,38 @@ int main(int argc, char** argv) {
   const Window root = DefaultRootWindow(display);
   const Window window = XCreateSimpleWindow(display, root, 0, 0, static_cast<unsigned>(options.width),
                                             static_cast<unsigned>(options.height), 0, 0, 0);
-  XMapRaised(display, window);
+  // The root has nothing of the bench's own over it.
+  if (!options.root) XMapRaised(display, window);
   XSync(display, False);
   const pid_t pid = StartProgram(options, window);
   std::this_thread::sleep_for(std::chrono::duration<double>(options.warmUpSeconds));
 
-  std::printf("host mode, %d x %d window, program options:", options.width, options.height);
+  if (options.root) {
+    std::printf("the root, %d x %d, program options:", WidthOfScreen(DefaultScreenOfDisplay(display)),
+                HeightOfScreen(DefaultScreenOfDisplay(display)));
+  } else {
+    std::printf("host mode, %d x %d window, program options:", options.width, options.height);
+  }
   for (const std::string& argument : options.programArguments) std::printf(" %s", argument.c_str());
   std::printf("%s\n%-22s %8s %10s\n", options.programArguments.empty() ? " none" : "", "span",
               "cpu s", "% of core");
   // A window of the same size on top hides it wholly.
   const Window cover = XCreateSimpleWindow(display, root, 0, 0, static_cast<unsigned>(options.width),
                                            static_cast<unsigned>(options.height), 0, 0, 0);
-  const std::vector<std::pair<const char*, std::function<void()>>> spans = {
+  const std::vector<std::pair<const char*, std::function<void()>>> windowSpans = {
       {"visible", [] {}},
       {"unmapped", [&] { XUnmapWindow(display, window); }},
       {"visible again", [&] { XMapRaised(display, window); }},
       {"covered", [&] { XMapRaised(display, cover); }},
       {"uncovered", [&] { XUnmapWindow(display, cover); }},
   };
-  for (const auto& [span, change] : spans) {
+  const Window fullScreen = MakeFullScreenWindow(display);
+  const std::vector<std::pair<const char*, std::function<void()>>> rootSpans = {
+      {"visible", [] {}},
+      {"covered", [&] { XMapRaised(display, fullScreen); }},
+      {"uncovered", [&] { XUnmapWindow(display, fullScreen); }},
+  };
+  for (const auto& [span, change] : options.root ? rootSpans : windowSpans) {
     change();
     XSync(display, False);
     Report(span, pid, options.seconds);
@@ -164,7 +206,10 @@ int main(int argc, char** argv) {
   int status = 0;
   waitpid(pid, &status, 0);
   XCloseDisplay(display);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  // The program ends by the signal it was stopped with, or with 0.
+  const bool endedAsAsked = (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) ||
+                            (WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  if (!endedAsAsked) {
     std::fprintf(stderr, "host_hidden_cpu: the program ended with status %d\n", status);
     return 1;
   }

@@ -2,9 +2,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "resources/bmp.h"
+#include "resources/program_folder.h"
+#include "state/printable_text.h"
 
 GLuint textureTable[kTextureCapacity];
 int textureCount = 0;
@@ -26,6 +29,14 @@ constexpr TextureFile kTextureFiles[] = {
     {"cloudbw2128.bmp", kFunnelAlpha, 25},
 };
 
+// The file that a build tree keeps beside its program, naming in its one
+// line the source tree's image folder (CMakeLists.txt writes it).
+constexpr const char* kImageFolderNote = "gravimorph-image-folder";
+
+// The program's own image folder, named in the warnings when neither it nor
+// the working directory holds any image; empty when it was not looked in.
+std::string programImagesAlsoLookedIn;
+
 std::string ImagePath(const char* fileName) {
   return imageFolder.empty() ? fileName : imageFolder + "/" + fileName;
 }
@@ -39,6 +50,9 @@ std::string FolderLookedIn() {
   if (error) return imageFolder.empty() ? "the working directory" : imageFolder;
   folder = folder.lexically_normal();
   if (!folder.has_filename() && folder != folder.root_path()) folder = folder.parent_path();
+  if (imageFolder.empty() && !programImagesAlsoLookedIn.empty()) {
+    return folder.string() + " or " + programImagesAlsoLookedIn;
+  }
   return folder.string();
 }
 
@@ -47,10 +61,51 @@ void ReportImageProblem(const TextureFile& file, const std::string& problem, boo
   static std::set<std::string> reported;
   const std::string folder = FolderLookedIn();
   if (!reported.insert(folder + "/" + file.fileName).second) return;
-  fprintf(stderr, "gravimorph: the image %s in %s %s; %s\n", file.fileName, folder.c_str(),
-          problem.c_str(), drawn ? "using the bytes it has" : "drawing without it");
+  fprintf(stderr, "gravimorph: the image %s in %s %s; %s\n", PrintableText(file.fileName).c_str(),
+          PrintableText(folder).c_str(), problem.c_str(),
+          drawn ? "using the bytes it has" : "drawing without it");
+}
+
+// Any entry of an image's name counts, even one that cannot be read: the
+// user put it there, and its warning tells what is wrong with it.
+bool HoldsAnyImage(const std::filesystem::path& folder) {
+  for (const TextureFile& file : kTextureFiles) {
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(folder / file.fileName, error))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string NotedImageFolder(const std::filesystem::path& programFolder) {
+  std::ifstream note(programFolder / kImageFolderNote);
+  std::string folder;
+  std::getline(note, folder);
+  return folder;
+}
+
+std::string ProgramImageFolder(const std::string& installedRelative) {
+  const std::string programFolder = RunningProgramFolder();
+  if (programFolder.empty()) return "";
+  const std::string noted = NotedImageFolder(programFolder);
+  if (!noted.empty()) return noted;
+  return (std::filesystem::path(programFolder) / installedRelative).lexically_normal().string();
 }
 }  // namespace
+
+void ChooseImageFolder(const std::string& given, const std::string& installedRelative) {
+  imageFolder = given;
+  programImagesAlsoLookedIn.clear();
+  if (!given.empty() || HoldsAnyImage(".")) return;
+  const std::string programImages = ProgramImageFolder(installedRelative);
+  if (programImages.empty()) return;
+  if (HoldsAnyImage(programImages)) {
+    imageFolder = programImages;
+  } else {
+    programImagesAlsoLookedIn = programImages;
+  }
+}
 
 void LoadTextures() {
   for (const TextureFile& file : kTextureFiles) {

@@ -6,6 +6,13 @@ gravimorph_e2e_test(e2e_scene_test ${CMAKE_CURRENT_LIST_DIR}/e2e/scene_test.cpp)
 gravimorph_e2e_test(e2e_controls_test ${CMAKE_CURRENT_LIST_DIR}/e2e/controls_test.cpp)
 # The real binary with damaged image files and a storm of real key presses.
 gravimorph_e2e_test(e2e_bad_files_test ${CMAKE_CURRENT_LIST_DIR}/e2e/bad_files_test.cpp)
+# Where the real binary finds its images when started from any folder.
+gravimorph_e2e_test(e2e_image_folder_test ${CMAKE_CURRENT_LIST_DIR}/e2e/image_folder_test.cpp)
+# Text from outside in the real binary's messages, with control characters.
+gravimorph_e2e_test(e2e_escaped_text_test ${CMAKE_CURRENT_LIST_DIR}/e2e/escaped_text_test.cpp)
+if(GRAVIMORPH_WAYLAND)
+  target_compile_definitions(e2e_escaped_text_test PRIVATE GRAVIMORPH_WAYLAND)
+endif()
 
 # The real xscreensaver daemon runs the installed tree, so the test installs
 # this build into a folder of its own. It reports itself skipped where
@@ -31,4 +38,4 @@ target_link_libraries(e2e_desktop_test PRIVATE e2e_x_record X11::X11 OpenGL::GLX
 # its MapRequest, taken by a window manager of the test's own, and its frame's
 # place under the real openbox.
 gravimorph_e2e_test(e2e_window_manager_test ${CMAKE_CURRENT_LIST_DIR}/e2e/window_manager_test.cpp)
-target_link_libraries(e2e_window_manager_test PRIVATE e2e_x_record X11::X11)
+target_link_libraries(e2e_window_manager_test PRIVATE e2e_openbox X11::X11)

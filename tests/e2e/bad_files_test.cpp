@@ -45,55 +45,64 @@ void WriteAll(const fs::path& path, const std::vector<char>& bytes) {
 struct Damage {
   const char* name;
   void (*apply)(const fs::path& file, const std::vector<char>& good);
-  // Whether the program names the file on standard error: every damage but
-  // trailing bytes after a complete image.
-  bool reported = true;
+  // What the line naming the file on standard error says after the folder,
+  // for every damage but trailing bytes after a complete image (null).
+  const char* says;
 };
+
+constexpr const char* kNotARegularFile = "cannot be read: it is not a regular file; drawing without it";
 
 void Prefix(const fs::path& file, const std::vector<char>& good, std::size_t length) {
   WriteAll(file, std::vector<char>(good.begin(), good.begin() + static_cast<long>(length)));
 }
 
 const Damage kDamages[] = {
-    {"missing", [](const fs::path&, const std::vector<char>&) {}},
-    {"empty", [](const fs::path& f, const std::vector<char>& g) { Prefix(f, g, 0); }},
-    {"cut to 10 bytes", [](const fs::path& f, const std::vector<char>& g) { Prefix(f, g, 10); }},
+    {"missing", [](const fs::path&, const std::vector<char>&) {},
+     "cannot be read: No such file or directory; drawing without it"},
+    // Nothing to draw from, and the texture of no bytes is all clear.
+    {"empty", [](const fs::path& f, const std::vector<char>& g) { Prefix(f, g, 0); },
+     "is empty; using the bytes it has"},
+    {"cut to 10 bytes", [](const fs::path& f, const std::vector<char>& g) { Prefix(f, g, 10); },
+     "ends after 10 of its 49206 bytes; using the bytes it has"},
     {"cut to its 54-byte header",
-     [](const fs::path& f, const std::vector<char>& g) { Prefix(f, g, 54); }},
+     [](const fs::path& f, const std::vector<char>& g) { Prefix(f, g, 54); },
+     "ends after 54 of its 49206 bytes; using the bytes it has"},
     {"random bytes",
      [](const fs::path& f, const std::vector<char>&) {
        std::mt19937 rng(kRandomBytesSeed);
        std::vector<char> bytes(kConformingBytes);
        for (char& b : bytes) b = static_cast<char>(rng() & 0xff);
        WriteAll(f, bytes);
-     }},
+     },
+     "is not an uncompressed 128 x 128 BMP of 24 bits a pixel; using the bytes it has"},
     {"ten times too long",
      [](const fs::path& f, const std::vector<char>& g) {
        std::vector<char> bytes;
        for (int i = 0; i < 10; ++i) bytes.insert(bytes.end(), g.begin(), g.end());
        WriteAll(f, bytes);
      },
-     false},
+     nullptr},
     {"a folder in its place",
-     [](const fs::path& f, const std::vector<char>&) { fs::create_directory(f); }},
-    // Opening a FIFO for reading waits for a writer, for ever.
+     [](const fs::path& f, const std::vector<char>&) { fs::create_directory(f); }, kNotARegularFile},
+    // Opening a FIFO for reading waits for a writer, for ever; read as an
+    // empty file it would say so instead.
     {"a FIFO in its place",
-     [](const fs::path& f, const std::vector<char>&) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); }},
+     [](const fs::path& f, const std::vector<char>&) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); },
+     kNotARegularFile},
 };
 
-// One line naming the file and the folder it was looked for in, or nothing.
+// One line naming the file and the folder it was looked for in and saying
+// what is wrong with it, or nothing.
 ::testing::AssertionResult ReportedAsExpected(const std::string& err, const char* file,
-                                              const fs::path& folder, bool reported) {
-  if (!reported) {
+                                              const fs::path& folder, const char* says) {
+  if (!says) {
     if (err.empty()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "nothing expected on standard error, got: " << err;
   }
-  const std::string start =
-      std::string("gravimorph: the image ") + file + " in " + fs::canonical(folder).string() + " ";
-  if (err.rfind(start, 0) == 0 && err.find('\n') == err.size() - 1) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure() << "want one line starting '" << start << "', got: " << err;
+  const std::string line = std::string("gravimorph: the image ") + file + " in " +
+                           fs::canonical(folder).string() + " " + says + "\n";
+  if (err == line) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "want the one line '" << line << "', got: " << err;
 }
 
 // A working directory with the four other pictures intact and one damaged.
@@ -147,7 +156,7 @@ TEST_P(BadFilesTest, EveryKindOfDamageStartsDrawsSaysSoOnceAndEndsOnEscape) {
     EXPECT_EQ(code, std::optional<int>(0)) << "Escape should end the program with code 0";
     EXPECT_EQ(app.Stdout(), "");
     const ::testing::AssertionResult report =
-        ReportedAsExpected(app.Stderr(), file, workDir, damage.reported);
+        ReportedAsExpected(app.Stderr(), file, workDir, damage.says);
     EXPECT_TRUE(report);
     if (code == std::optional<int>(0) && app.Stdout().empty() && report) survived += 1;
   }

@@ -164,7 +164,8 @@ TEST_F(DesktopTest, ASignalEndsTheProgramWhileItSleepsHidden) {
   ASSERT_EQ(Server().Run({"xdotool", "windowunmap", WindowId()}).exitCode, 0);
   ASSERT_TRUE(SettlesAsleep(App().Process().Pid(), requests, std::stoul(WindowId())));
   App().Process().Signal(SIGTERM);
-  EXPECT_EQ(App().Process().WaitForExit(kExitTimeout), 0);
+  EXPECT_TRUE(App().Process().WaitForExit(kExitTimeout));
+  EXPECT_EQ(App().Process().EndingSignal(), SIGTERM);
   EXPECT_EQ(App().Stdout(), "");
   EXPECT_EQ(App().Stderr(), "");
 }
@@ -235,7 +236,9 @@ INSTANTIATE_TEST_SUITE_P(
         GeometryCase{"PlaceOnly", {"-geometry", "+100+50", "--window"}, {100, 50, 512, 512}},
         GeometryCase{"FromTheBottomRight", {"--window", "-geometry", "200x100-0-0"},
                      {kWidth - 200, kHeight - 100, 200, 100}},
-        GeometryCase{"WithoutWindowFullScreen", {"-geometry", "300x200+40+30"}, {0, 0, kWidth, kHeight}}),
+        GeometryCase{"WithoutWindowFullScreen", {"-geometry", "300x200+40+30"}, {0, 0, kWidth, kHeight}},
+        GeometryCase{"TheLastOneGiven", {"--window", "-geometry", "100x100+5+5", "-geometry", "300x200+40+30"},
+                     {40, 30, 300, 200}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The windows that clients make as children of the root, as the server
@@ -378,15 +381,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, MultisampleTest,
 
 // ---------------------------------------------------------------- start-up
 
-// Whether the program has its SIGTERM handler in place (the caught signals'
-// mask in /proc/PID/status) or has opened a socket, the X connection.
-bool CatchesSigtermOrTalksToX(pid_t pid) {
+// Whether the program has its SIGTERM handler in place: the caught signals'
+// mask in /proc/PID/status.
+bool CatchesSigterm(pid_t pid) {
   const std::string status = ReadProcFile(pid, "status");
   const std::size_t at = status.find("SigCgt:");
-  if (at != std::string::npos) {
-    const unsigned long long caught = std::stoull(status.substr(at + 7), nullptr, 16);
-    if (caught & (1ull << (SIGTERM - 1))) return true;
-  }
+  if (at == std::string::npos) return false;
+  const unsigned long long caught = std::stoull(status.substr(at + 7), nullptr, 16);
+  return (caught & (1ull << (SIGTERM - 1))) != 0;
+}
+
+// Whether the program has opened a socket, the X connection.
+bool TalksToX(pid_t pid) {
   const std::string fdFolder = "/proc/" + std::to_string(pid) + "/fd";
   for (int fd = 0; fd < 64; ++fd) {
     char target[64] = {};
@@ -398,6 +404,10 @@ bool CatchesSigtermOrTalksToX(pid_t pid) {
   return false;
 }
 
+// A connection is looked for first: once one is seen, a handler installed
+// before it was opened must show in the mask read after.
+bool ConnectedOnlyAfterCatchingSigterm(pid_t pid) { return !TalksToX(pid) || CatchesSigterm(pid); }
+
 struct StartupCase {
   const char* name;
   bool hostMode;
@@ -407,13 +417,12 @@ void PrintTo(const StartupCase& c, std::ostream* out) { *out << c.name; }
 class StartupSignalTest : public testing::Test, public testing::WithParamInterface<StartupCase> {};
 
 // SIGTERM at many points of start-up, from the program's first moments to
-// its event loop, always ends it with 0 and nothing printed. Before main the
-// signal's default action is out of any program's hands, so each signal is
-// sent once the program catches SIGTERM or has connected to the X server,
-// whichever is first, and then after a delay that doubles from case to
-// case. A program that connected before its handler was in would end
-// with 143.
-TEST_P(StartupSignalTest, SigtermAtAnyPointOfStartUpEndsWithZero) {
+// its event loop, always ends it by SIGTERM with nothing printed. Before
+// main the signal's default action is out of any program's hands, so each
+// signal is sent once the program catches SIGTERM or has connected to the X
+// server, whichever is first, and then after a delay that doubles from case
+// to case. The handler must be in before the X connection is opened.
+TEST_P(StartupSignalTest, SigtermAtAnyPointOfStartUpEndsBySigterm) {
   const std::filesystem::path artifacts = ArtifactDirForCurrentTest();
   XServer server(kWidth, kHeight, artifacts);
   std::unique_ptr<PlainWindow> window;
@@ -428,12 +437,14 @@ TEST_P(StartupSignalTest, SigtermAtAnyPointOfStartUpEndsWithZero) {
     SCOPED_TRACE("SIGTERM " + std::to_string(delayMs) + " ms in");
     AppUnderTest app(server, artifacts / std::to_string(delayMs), DefaultDataDir(), arguments);
     const pid_t pid = app.Process().Pid();
-    ASSERT_TRUE(WaitUntil([&] { return CatchesSigtermOrTalksToX(pid) || !app.Process().IsRunning(); },
+    ASSERT_TRUE(WaitUntil([&] { return CatchesSigterm(pid) || TalksToX(pid) || !app.Process().IsRunning(); },
                           kTimeout, Seconds(0)));
+    EXPECT_TRUE(ConnectedOnlyAfterCatchingSigterm(pid)) << "the X connection was open before the handler";
     // The delay is the point of start-up to hit, not a wait for anything.
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     app.Process().Signal(SIGTERM);
-    EXPECT_EQ(app.Process().WaitForExit(kTimeout), 0);
+    EXPECT_TRUE(app.Process().WaitForExit(kTimeout));
+    EXPECT_EQ(app.Process().EndingSignal(), SIGTERM);
     EXPECT_EQ(app.Stdout(), "");
     EXPECT_EQ(app.Stderr(), "");
   }

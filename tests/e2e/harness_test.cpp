@@ -173,6 +173,12 @@ TEST(ChildProcesses, ReportExitCodesSignalsAndOutput) {
   EXPECT_FALSE(child.WaitForExit(Seconds(0.05)).has_value());
   child.Signal(SIGTERM);
   EXPECT_EQ(child.WaitForExit(Seconds(60)), 128 + SIGTERM);
+  EXPECT_EQ(child.EndingSignal(), SIGTERM);
+
+  // The same code given to exit is no death by a signal.
+  ChildProcess exited(SpawnOptions{{"sh", "-c", "exit " + std::to_string(128 + SIGTERM)}, "", {}, -1, -1, -1, {}});
+  EXPECT_EQ(exited.WaitForExit(Seconds(60)), 128 + SIGTERM);
+  EXPECT_EQ(exited.EndingSignal(), std::nullopt);
 
   EXPECT_THROW(ChildProcess(SpawnOptions{{"/nonexistent/program"}, "", {}, -1, -1, -1, {}}), std::runtime_error);
 }

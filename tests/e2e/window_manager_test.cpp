@@ -4,6 +4,7 @@
 // counts from on the screen.
 // GoogleTest first: Xlib's macros (None, Bool) would break its headers.
 #include "tests/support/harness.h"
+#include "tests/support/openbox.h"
 #include "tests/support/x_record.h"
 
 #include <X11/Xatom.h>
@@ -187,47 +188,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------ openbox
-
-// The real openbox, in a home of its own, managing the screen until it goes.
-class Openbox {
- public:
-  Openbox(const XServer& server, const std::filesystem::path& logDir) {
-    const std::filesystem::path home = logDir / "openbox-home";
-    std::filesystem::create_directories(home);
-    const std::filesystem::path logPath = logDir / "openbox.log";
-    const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (log < 0) throw std::runtime_error("cannot write " + logPath.string());
-    SpawnOptions options;
-    options.argv = {"openbox", "--sm-disable"};
-    options.display = server.Display();
-    options.environment = {"HOME=" + home.string()};
-    options.stdoutFd = log;
-    options.stderrFd = log;
-    process_ = std::make_unique<ChildProcess>(options);
-    close(log);
-    // openbox names its check window on the root once it has taken the
-    // screen, after it has asked for the root's redirected requests.
-    DisplayConnection display(OpenDisplayOf(server));
-    const Atom check = XInternAtom(display.get(), "_NET_SUPPORTING_WM_CHECK", False);
-    const bool ready = WaitUntil(
-        [&] {
-          if (!process_->IsRunning()) return true;
-          int count = 0;
-          Atom* names = XListProperties(display.get(), DefaultRootWindow(display.get()), &count);
-          bool found = false;
-          for (int i = 0; i < count; ++i) found = found || names[i] == check;
-          if (names) XFree(names);
-          return found;
-        },
-        kTimeout);
-    if (!ready || !process_->IsRunning()) {
-      throw std::runtime_error("openbox did not take the screen; see " + logPath.string());
-    }
-  }
-
- private:
-  std::unique_ptr<ChildProcess> process_;
-};
 
 // The client window and the frame openbox put it in, in root coordinates.
 struct Framed {

@@ -174,6 +174,44 @@ class XscreensaverTest : public ::testing::Test {
 
   std::string SaverLog() const { return "\nxscreensaver's log:\n" + ReadFile(artifacts_ / "xscreensaver.log"); }
 
+  // The first line of the saver's log that holds `text`, or "" while none does.
+  std::string SaverLogLineWith(const std::string& text) const {
+    std::istringstream lines(ReadFile(artifacts_ / "xscreensaver.log"));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(text) != std::string::npos) return line;
+    }
+    return "";
+  }
+
+  // Gravimorph installed and chosen as the saver's one program, and the
+  // daemon up and answering.
+  void StartSaverWithGravimorph() {
+    ASSERT_NO_FATAL_FAILURE(Install());
+    ASSERT_NO_FATAL_FAILURE(WriteSettings());
+    ASSERT_NO_FATAL_FAILURE(StartSaver());
+    ASSERT_TRUE(WaitUntil([&] { return SaverCommand("-time").exitCode == 0 || !saver_->IsRunning(); }, kTimeout));
+    ASSERT_TRUE(saver_->IsRunning()) << "xscreensaver ended" << SaverLog();
+  }
+
+  // Asks the saver to activate, or to cycle while it is active, and waits
+  // for the one Gravimorph process it starts then, beside the one it
+  // replaces, which may not have ended yet.
+  void StartProgramBy(const std::string& request, pid_t& startedPid, pid_t replaced = -1) {
+    const CommandResult answered = SaverCommand(request);
+    ASSERT_EQ(answered.exitCode, 0) << answered.err << SaverLog();
+    std::vector<pid_t> started;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          started = ProcessesOf(program_);
+          std::erase(started, replaced);
+          return !started.empty();
+        },
+        kTimeout))
+        << "xscreensaver did not start Gravimorph" << SaverLog();
+    ASSERT_EQ(started.size(), 1u);
+    startedPid = started.front();
+  }
+
   std::optional<TestUser> user_;
   fs::path artifacts_;
   fs::path work_;
@@ -185,21 +223,9 @@ class XscreensaverTest : public ::testing::Test {
 };
 
 TEST_F(XscreensaverTest, ActivateShowsTheSceneAndDeactivateEndsTheProgram) {
-  ASSERT_NO_FATAL_FAILURE(Install());
-  ASSERT_NO_FATAL_FAILURE(WriteSettings());
-  ASSERT_NO_FATAL_FAILURE(StartSaver());
-
-  // The daemon answers once it is up.
-  ASSERT_TRUE(WaitUntil([&] { return SaverCommand("-time").exitCode == 0 || !saver_->IsRunning(); }, kTimeout));
-  ASSERT_TRUE(saver_->IsRunning()) << "xscreensaver ended" << SaverLog();
-
-  const CommandResult activated = SaverCommand("-activate");
-  ASSERT_EQ(activated.exitCode, 0) << activated.err << SaverLog();
-  std::vector<pid_t> running;
-  ASSERT_TRUE(WaitUntil([&] { return !(running = ProcessesOf(program_)).empty(); }, kTimeout))
-      << "xscreensaver did not start Gravimorph" << SaverLog();
-  ASSERT_EQ(running.size(), 1u);
-  const pid_t gravimorph = running.front();
+  ASSERT_NO_FATAL_FAILURE(StartSaverWithGravimorph());
+  pid_t gravimorph = -1;
+  ASSERT_NO_FATAL_FAILURE(StartProgramBy("-activate", gravimorph));
   const pid_t saverProcess = ParentOf(gravimorph);
   const std::string saverWindow = EnvironmentValue(gravimorph, "XSCREENSAVER_WINDOW");
   EXPECT_NE(saverWindow, "") << "xscreensaver names its window to the program";
@@ -246,6 +272,28 @@ TEST_F(XscreensaverTest, ActivateShowsTheSceneAndDeactivateEndsTheProgram) {
   RecordProperty("seconds_after_saver_process", std::to_string(afterSaver.count()));
   EXPECT_LE(afterSaver.count(), kDeactivateBound.count()) << SaverLog();
   EXPECT_LE(took.count(), (kSaverOwnDelay + kDeactivateBound).count()) << SaverLog();
+}
+
+// Cycling is the deactivation whose end the saver collects and logs: told
+// to deactivate, it signals its program and exits at once, but cycling, it
+// stays to start the next. A program that ends by the SIGTERM it was sent
+// is logged as having exited normally; one that exits, even with 0, as
+// having exited abnormally.
+TEST_F(XscreensaverTest, CyclingEndsTheProgramBySigtermAsTheSaverExpects) {
+  ASSERT_NO_FATAL_FAILURE(StartSaverWithGravimorph());
+  pid_t first = -1;
+  ASSERT_NO_FATAL_FAILURE(StartProgramBy("-activate", first));
+  // Cycled once it draws, so that it is its frame loop that ends it.
+  ASSERT_TRUE(server_->WaitForScreenChanges(3, kTimeout)) << "Gravimorph should draw" << SaverLog();
+  pid_t next = -1;
+  ASSERT_NO_FATAL_FAILURE(StartProgramBy("-cycle", next, first));
+
+  const std::string firstEnd = "child pid " + std::to_string(first) + " (" + launcher_.string() + ")";
+  std::string logged;
+  EXPECT_TRUE(WaitUntil([&] { return !(logged = SaverLogLineWith(firstEnd)).empty(); }, kTimeout)) << SaverLog();
+  std::cout << "xscreensaver logged the first program's end as: " << logged << "\n";
+  RecordProperty("saver_log_line", logged);
+  EXPECT_TRUE(logged.ends_with(firstEnd + " exited normally with SIGTERM")) << SaverLog();
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The one run and frame loop that every shell goes through, driven through
 // the seam a shell fills: which of the shell's functions it calls in what
 // order, when it draws, and how each end of the run releases the GL objects
-// before the shell's own things and exits with the shell's status.
+// before the shell's own things and exits with the shell's status, or after
+// a stop signal ends by it.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -174,13 +176,14 @@ TEST_F(FrameLoopTest, TheLoopTakesEventsDrawsWhenReadyWaitsOtherwiseAndEndsWithT
   }
 }
 
-TEST_F(FrameLoopTest, AStopSignalEndsTheLoopBeforeAnyFrame) {
+TEST_F(FrameLoopTest, AStopSignalEndsTheLoopBeforeAnyFrameAndTheProcessByThatSignal) {
   EXPECT_EXIT(
       {
-        stopRequested = 1;
+        InstallStopSignals();
+        std::raise(SIGHUP);
         RunFrameLoop();
       },
-      testing::ExitedWithCode(0), "calls=er released=1 status=0");
+      testing::KilledBySignal(SIGHUP), "calls=er released=1 status=0");
 }
 
 }  // namespace

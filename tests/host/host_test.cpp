@@ -20,6 +20,7 @@
 #include "tests/host/host_window.h"
 #include "tests/host/x_tools.h"
 #include "tests/support/harness.h"
+#include "tests/support/openbox.h"
 #include "tests/support/screen_checks.h"
 #include "tests/support/x_record.h"
 
@@ -35,6 +36,12 @@ constexpr Seconds kPromptExit{1};
 constexpr int kFramesBeforeEnding = 3;
 // Between two looks at a sleeping program.
 constexpr Seconds kQuietSpan{0.5};
+// A display number no test server takes.
+const std::string kAbsentDisplay = ":65001";
+
+bool NoServerOn(const std::string& display) {
+  return !std::filesystem::exists("/tmp/.X11-unix/X" + display.substr(1));
+}
 
 // The camera held where it starts, looking down the funnel at the core, and
 // the bands drawn without their pictures: the dark patches of a texture
@@ -165,6 +172,7 @@ class HostModeTest : public ::testing::Test {
   XServer& Server() { return *server_; }
   HostWindow& Window() { return *window_; }
   AppUnderTest& App() { return *app_; }
+  const std::filesystem::path& Artifacts() const { return artifacts_; }
 
  private:
   std::filesystem::path artifacts_;
@@ -220,6 +228,18 @@ TEST_F(HostModeTest, WallpaperOnX11DrawsWhereRootDoes) {
       << "last picture: " << report << ProgramOutput();
 }
 
+// A command line may name the display twice, as one copied and then
+// amended does; the last one given is the display drawn on.
+TEST_F(HostModeTest, DrawsOnTheLastDisplayGiven) {
+  ASSERT_TRUE(NoServerOn(kAbsentDisplay));
+  HostWindow& window = MakeWindow(kWindowWidth, kWindowHeight);
+  Start(Joined({"--window-id", window.IdText(), "-display", kAbsentDisplay, "-display", Server().Display()},
+               kStillPlainLook));
+  FunnelReport report;
+  EXPECT_TRUE(WaitForPicture(ShowsFunnelAndCore, report, "last_display.png"))
+      << "last picture: " << report << ProgramOutput();
+}
+
 // A settings dialog resizes its preview with itself. Were the picture to
 // keep its first size, GL's lower-left origin would leave it in the lower
 // left of the larger window and the rest black.
@@ -272,8 +292,9 @@ INSTANTIATE_TEST_SUITE_P(Ids, BadWindowTest,
                                            BadWindowCase{"XscreensaverWindow", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The ways a saver ends its program: a signal, or taking its window away.
-// Every one ends it with status 0, silently and promptly.
+// The ways a saver ends its program: a signal, which ends it by that same
+// signal as the saver expects, or taking its window away, which ends it with
+// status 0. Every one ends it silently and promptly.
 struct EndingCase {
   const char* name;
   bool hostMode;
@@ -285,7 +306,7 @@ void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
 
 class EndingTest : public HostModeTest, public ::testing::WithParamInterface<EndingCase> {};
 
-TEST_P(EndingTest, EndsWithStatusZeroWithinASecondAndPrintsNothing) {
+TEST_P(EndingTest, EndsAsTheSaverExpectsWithinASecondAndPrintsNothing) {
   const EndingCase& ending = GetParam();
   FrameCounter& frames = StartCountingFrames(ending.hostMode, {}, kWindowWidth, kWindowHeight);
   // A few frames on the window: the program is in its loop, its handlers
@@ -315,7 +336,11 @@ TEST_P(EndingTest, EndsWithStatusZeroWithinASecondAndPrintsNothing) {
   std::cout << ending.name << ": ended " << took.count() << " s after the request\n";
   RecordProperty("seconds_to_exit", std::to_string(took.count()));
 
-  EXPECT_EQ(status, 0) << ProgramOutput();
+  if (ending.signal != 0) {
+    EXPECT_EQ(App().Process().EndingSignal(), ending.signal) << "exit code " << status.value_or(-1) << ProgramOutput();
+  } else {
+    EXPECT_EQ(status, 0) << ProgramOutput();
+  }
   EXPECT_LE(took.count(), kPromptExit.count());
   EXPECT_EQ(App().Stderr(), "");
   EXPECT_EQ(App().Stdout(), "");
@@ -343,6 +368,8 @@ struct FrameCapCase {
   bool hostMode;
   std::vector<std::string> arguments;
   int cap;
+  // Whether too few frames fail the case too, or only too many.
+  bool fewerFail = true;
 };
 void PrintTo(const FrameCapCase& c, std::ostream* out) { *out << c.name; }
 
@@ -374,7 +401,7 @@ TEST_P(FrameCapTest, FramesOverFourSecondsStayWithinTheCap) {
   RecordProperty("frames_counted", std::to_string(counted));
   const long capped = c.cap * static_cast<long>(kCountedMs) / 1000;
   EXPECT_LE(counted, capped + kAllowance);
-  if (c.hostMode) {
+  if (c.hostMode && c.fewerFail) {
     // Sleeping twice the period would give half the capped frames, plus
     // the same allowance.
     EXPECT_GT(counted, capped / 2 + kAllowance);
@@ -383,7 +410,14 @@ TEST_P(FrameCapTest, FramesOverFourSecondsStayWithinTheCap) {
 
 INSTANTIATE_TEST_SUITE_P(Caps, FrameCapTest,
                          ::testing::Values(FrameCapCase{"HostAtTen", true, {"--max-fps", "10"}, 10},
-                                           FrameCapCase{"HostDefault", true, {}, 60},
+                                           // Xvfb's GLX draws with Mesa's software renderer,
+                                           // where a screen saver's default is 30.
+                                           FrameCapCase{"HostDefaultInSoftware", true, {}, 30, false},
+                                           // More than half of 60 frames a second is more than
+                                           // a cap of 30 lets through: what is given beats the
+                                           // software renderer's default.
+                                           FrameCapCase{"HostAtSixty", true, {"--max-fps", "60"}, 60},
+                                           FrameCapCase{"HostDelayOfOtherSavers", true, {"-delay", "16667"}, 60},
                                            FrameCapCase{"StandAloneAtTen", false, {"--max-fps", "10"}, 10}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -459,6 +493,80 @@ TEST_P(HiddenHostWindowTest, DrawsNothingWhileHiddenAndDrawsAgainWhenShown) {
 INSTANTIATE_TEST_SUITE_P(Hidings, HiddenHostWindowTest,
                          ::testing::Values(Hiding::kUnmapped, Hiding::kCovered, Hiding::kUnmappedAtStart),
                          [](const auto& info) { return std::string(NameOf(info.param)); });
+
+// The root hears of no VisibilityNotify for the windows above it, its own
+// children, so on the root the program follows those instead. Under
+// openbox, a reparenting window manager, they are the frames around the
+// windows the test maps. X DAMAGE sees nothing drawn under another window,
+// so the frames into the root are counted by their image requests.
+class RootUnderOpenboxTest : public HostModeTest {
+ protected:
+  // The frame under way when the cover came, and one the recorder may
+  // report late: a handful at most.
+  static constexpr int kFramesUnderWay = 3;
+
+  // The wallpaper on X11 is host mode on the root.
+  void StartWallpaper() {
+    openbox_ = std::make_unique<Openbox>(Server(), Artifacts());
+    root_ = RootChildren(Server()).Root();
+    Start(Joined({"--wallpaper"}, kStillPlainLook), {"WAYLAND_DISPLAY="});
+  }
+
+  // Waits for the given number of frames more into the root.
+  bool WaitForFramesOnRoot(RequestRecorder& requests, int count) {
+    int drawn = 0;
+    return WaitUntil(
+               [&] {
+                 drawn += requests.TakeImagesOn(root_);
+                 return drawn >= count || !App().Process().IsRunning();
+               },
+               kTimeout) &&
+           App().Process().IsRunning();
+  }
+
+  std::unique_ptr<ManagedWindow> MapWindowAndWaitForIt(bool fullScreen, int width, int height) {
+    auto window = std::make_unique<ManagedWindow>(Server(), fullScreen, width, height);
+    EXPECT_TRUE(WaitUntil([&] { return window->IsInPlace(); }, kTimeout)) << "openbox did not show the window";
+    return window;
+  }
+
+  unsigned long Root() const { return root_; }
+
+ private:
+  std::unique_ptr<Openbox> openbox_;
+  unsigned long root_ = 0;
+};
+
+TEST_F(RootUnderOpenboxTest, DrawsNothingWhileAFullScreenWindowCoversTheRootAndDrawsAgainOnceItCloses) {
+  RequestRecorder requests(Server());
+  StartWallpaper();
+  ASSERT_TRUE(WaitForFramesOnRoot(requests, kFramesBeforeEnding)) << ProgramOutput();
+
+  std::unique_ptr<ManagedWindow> cover = MapWindowAndWaitForIt(true, kScreenWidth, kScreenHeight);
+  requests.TakeImagesOn(Root());
+  EXPECT_TRUE(WaitUntilAsleep()) << "the program should sleep while nobody sees the root" << ProgramOutput();
+  const int drawnWhileCovered = requests.TakeImagesOn(Root());
+  std::cout << "frames drawn into the root once it was covered: " << drawnWhileCovered << "\n";
+  EXPECT_LE(drawnWhileCovered, kFramesUnderWay);
+
+  cover.reset();
+  EXPECT_TRUE(WaitForFramesOnRoot(requests, kFramesBeforeEnding)) << "no frames after the window closed"
+                                                                  << ProgramOutput();
+  EXPECT_EQ(App().Stderr(), "");
+}
+
+TEST_F(RootUnderOpenboxTest, AWindowOverPartOfTheRootLeavesTheFramesComing) {
+  RequestRecorder requests(Server());
+  StartWallpaper();
+  ASSERT_TRUE(WaitForFramesOnRoot(requests, kFramesBeforeEnding)) << ProgramOutput();
+
+  const std::unique_ptr<ManagedWindow> window = MapWindowAndWaitForIt(false, kScreenWidth / 2, kScreenHeight / 2);
+  requests.TakeImagesOn(Root());
+  // More than a frame under way could account for.
+  EXPECT_TRUE(WaitForFramesOnRoot(requests, kFramesUnderWay + kFramesBeforeEnding))
+      << "no frames while most of the root was in sight" << ProgramOutput();
+  EXPECT_EQ(App().Stderr(), "");
+}
 
 // Where --root draws. xscreensaver names its window in XSCREENSAVER_WINDOW,
 // which wins; without it a window manager's virtual root (a child of the
@@ -560,8 +668,6 @@ class HostFailureTest : public HostModeTest, public ::testing::WithParamInterfac
 
 TEST_P(HostFailureTest, EndsWithStatusOneAndOneLineSayingWhy) {
   constexpr int kHostFailureStatus = 1;
-  // A display number no test server takes, on a socket that is not there.
-  const std::string kAbsentDisplay = ":65001";
   const HostFailureCase& c = GetParam();
   // More pixels than the driver's largest viewport holds, in the widest
   // window X makes: a window the driver cannot show at all.
@@ -588,7 +694,7 @@ TEST_P(HostFailureTest, EndsWithStatusOneAndOneLineSayingWhy) {
       Start({"--root"}, {"DISPLAY="});
       break;
     case Failure::kNoServer:
-      ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X" + kAbsentDisplay.substr(1)));
+      ASSERT_TRUE(NoServerOn(kAbsentDisplay));
       Start({"--root"}, {"DISPLAY=" + kAbsentDisplay});
       break;
   }

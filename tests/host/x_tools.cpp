@@ -50,6 +50,35 @@ void RootChildren::Vanish() {
   display_ = nullptr;
 }
 
+ManagedWindow::ManagedWindow(const XServer& server, bool fullScreen, int width, int height)
+    : display_(OpenDisplayOf(server)), fullScreen_(fullScreen) {
+  const int screen = DefaultScreen(display_);
+  window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, static_cast<unsigned>(width),
+                                static_cast<unsigned>(height), 0, 0, WhitePixel(display_, screen));
+  XStoreName(display_, window_, "another program's window");
+  if (fullScreen) {
+    const Atom state = XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False);
+    XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_STATE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&state), 1);
+  }
+  XMapWindow(display_, window_);
+  XSync(display_, False);
+}
+
+ManagedWindow::~ManagedWindow() { XCloseDisplay(display_); }
+
+bool ManagedWindow::IsInPlace() const {
+  XWindowAttributes attributes = {};
+  if (!XGetWindowAttributes(display_, window_, &attributes) || attributes.map_state != IsViewable) return false;
+  if (!fullScreen_) return true;
+  int x = 0;
+  int y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display_, window_, attributes.root, 0, 0, &x, &y, &child);
+  const Screen* screen = attributes.screen;
+  return x == 0 && y == 0 && attributes.width == WidthOfScreen(screen) && attributes.height == HeightOfScreen(screen);
+}
+
 ViewportSize LargestViewport(const XServer& server) {
   Display* display = OpenDisplayOf(server);
   int attributes[] = {GLX_RGBA, None};

@@ -32,6 +32,27 @@ class RootChildren {
   _XDisplay* display_ = nullptr;
 };
 
+// Another program's window under a window manager, made on a connection of
+// the test's own and mapped at once: full screen (_NET_WM_STATE_FULLSCREEN,
+// asked for before the map as EWMH has it) or of the given size, wherever
+// the window manager puts it. The connection's end takes it away.
+class ManagedWindow {
+ public:
+  ManagedWindow(const XServer& server, bool fullScreen, int width, int height);
+  ~ManagedWindow();
+  ManagedWindow(const ManagedWindow&) = delete;
+  ManagedWindow& operator=(const ManagedWindow&) = delete;
+
+  // Whether the window is viewable, and with fullScreen whether it is as
+  // large as the screen with its corner at the screen's.
+  bool IsInPlace() const;
+
+ private:
+  _XDisplay* display_ = nullptr;
+  unsigned long window_ = 0;
+  bool fullScreen_ = false;
+};
+
 // GL_MAX_VIEWPORT_DIMS of the server's GL, as a program drawing with GLX on
 // it sees them.
 struct ViewportSize {

@@ -86,3 +86,16 @@ code=$?
 [ "$code" -eq 0 ] || fail "exit code $code"
 [ ! -s "$work/stdout.log" ] || fail "the program printed: $(cat "$work/stdout.log")"
 echo "installed tree ran from / and ended with code 0"
+
+# 5. The program itself, without the launcher's --images, started from a
+# folder that holds none of the images: it finds those installed beside it
+# and warns of none.
+mkdir "$work/empty" || fail "could not make an empty folder"
+(cd "$work/empty" && exec "$program" -display "$display") >"$work/alone.out.log" 2>"$work/alone.err.log" &
+program_pid=$!
+wait_for window_shown || fail "the program started without the launcher showed no window"
+quit_with_escape
+code=$?
+[ "$code" -eq 0 ] || fail "the program started without the launcher ended with code $code"
+[ ! -s "$work/alone.err.log" ] || fail "the program started without the launcher warned: $(cat "$work/alone.err.log")"
+echo "the program found its installed images from an empty folder"

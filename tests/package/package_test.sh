@@ -20,6 +20,7 @@ mkdir -p "$work_dir" || exit 1
 work=$(mktemp -d "${TMPDIR:-/tmp}/gravimorph-package.XXXXXX") || exit 1
 . "$source/tests/support/x_session.sh"
 . "$source/tests/support/markdown.sh"
+. "$source/tests/support/package_install.sh"
 trap 'stop_x_session; rm -rf "$work"' EXIT
 trap 'exit 1' INT TERM
 
@@ -180,3 +181,12 @@ code=$?
 [ "$code" -eq 0 ] || fail "exit code $code"
 [ ! -s "$work/stdout.log" ] || fail "the program printed: $(cat "$work/stdout.log")"
 echo "package $(basename "$deb") checked; its unpacked launcher ran and ended with code 0"
+
+# This test never installs the package; readme_commands runs the README's
+# install and remove lines, where the machine may be changed.
+refusal=$(package_install_refusal)
+if [ -n "$refusal" ]; then
+  echo "SKIPPED: installing the package on this machine ($refusal); it was checked unpacked only"
+else
+  echo "readme_commands installs the package on this machine with apt and removes it again"
+fi

@@ -14,6 +14,7 @@ block_limit=1500
 work=$(mktemp -d "${TMPDIR:-/tmp}/gravimorph-readme.XXXXXX") || exit 1
 . "$source/tests/support/x_session.sh"
 . "$source/tests/support/markdown.sh"
+. "$source/tests/support/package_install.sh"
 installed_by_test=
 # timeout puts what it runs in a process group of its own: ending the group
 # ends a block's builds and program with it.
@@ -111,20 +112,12 @@ deb=$(printf '%s\n' "$commands" | sed -n 's/.*# makes \([^ ]*\.deb\).*/\1/p' | h
 [ "$(dpkg-deb -f "$deb" Package 2>/dev/null)" = gravimorph ] || fail "no package $deb was made"
 echo "$deb made"
 
-# 4. Installing and removing it changes the machine: only as root, only with
-# apt, and never over a gravimorph that was there before.
+# 4. Installing and removing it changes the machine: only where
+# tests/support/package_install.sh allows it.
 commands=$(block README.md "$heading" 2) || exit 1
-if [ "$(id -u)" -ne 0 ]; then
-  skipped="the test is not root"
-elif ! command -v apt >/dev/null; then
-  skipped="apt is not installed"
-elif dpkg-query -W -f='${Status}' gravimorph 2>/dev/null | grep -q 'ok installed'; then
-  skipped="a gravimorph package was installed before the test"
-else
-  skipped=
-fi
+skipped=$(package_install_refusal)
 if [ -n "$skipped" ]; then
-  echo "SKIPPED: README.md, '$heading', block 2 ($skipped):"
+  echo "SKIPPED: installing the package on this machine, README.md, '$heading', block 2 ($skipped):"
   printf '%s\n' "$commands"
 else
   command -v sudo >/dev/null || commands=$(printf '%s\n' "$commands" | sed 's/^sudo //')
@@ -137,8 +130,7 @@ else
   [ "$(timeout "$timeout_s" /usr/games/gravimorph --version)" = "gravimorph $version" ] ||
     fail "the installed package's /usr/games/gravimorph does not run"
   run_block README.md "$heading (remove)" "$remove_line" <<<y
-  dpkg-query -W -f='${Status}' gravimorph 2>/dev/null | grep -q 'ok installed' &&
-    fail "gravimorph is still installed after '$remove_line'"
+  gravimorph_installed && fail "gravimorph is still installed after '$remove_line'"
   [ ! -e /usr/games/gravimorph ] || fail "/usr/games/gravimorph is left after '$remove_line'"
   installed_by_test=
   echo "the package installed, ran and was removed"

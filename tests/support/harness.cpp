@@ -324,6 +324,7 @@ bool ChildProcess::Reap(bool block) {
       exitCode_ = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
       exitCode_ = 128 + WTERMSIG(status);
+      endingSignal_ = WTERMSIG(status);
     } else {
       continue;  // stopped or continued: still alive
     }

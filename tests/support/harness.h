@@ -76,6 +76,9 @@ class ChildProcess {
   // The exit code (128 + signal for a killed process), or nothing if it is
   // still running when the timeout runs out.
   std::optional<int> WaitForExit(Seconds timeout);
+  // The signal that ended the process; nothing if it exited with a code of
+  // its own (even 128 + signal) or has not been seen to end.
+  std::optional<int> EndingSignal() const { return endingSignal_; }
   void Signal(int signalNumber);
   void Kill();
 
@@ -84,6 +87,7 @@ class ChildProcess {
 
   pid_t pid_ = -1;
   std::optional<int> exitCode_;
+  std::optional<int> endingSignal_;
 };
 
 struct Geometry {

@@ -41,6 +41,10 @@ auto Is(std::optional<T> LookOptions::*field, T value) {
   return [field, value](const CommandLine& c) { return c.look.*field == value; };
 }
 
+auto CapIs(int fps) {
+  return [fps](const CommandLine& c) { return c.maxFps == fps; };
+}
+
 const std::function<bool(const CommandLine&)> kUsageError;
 
 const ParseRow kRows[] = {
@@ -106,6 +110,30 @@ const ParseRow kRows[] = {
     {"MaxFpsEmpty", {"--max-fps", ""}, kUsageError},
     {"MaxFpsSpace", {"--max-fps", " 5"}, kUsageError},
     {"MaxFpsMissing", {"--max-fps"}, kUsageError},
+    // -delay: xscreensaver's microseconds between frames, as the frame cap
+    // 1e6/N rounded to the nearest whole frame; 0 is no cap. It and --max-fps
+    // set one cap, so the last given wins.
+    {"DelayLong", {"--delay", "20000"}, CapIs(50)},
+    {"DelayShort", {"-delay", "20000"}, CapIs(50)},
+    {"DelayEquals", {"--delay=10000"}, CapIs(100)},
+    {"DelayZeroIsNoCap", {"-delay", "0"}, CapIs(0)},
+    {"DelayRoundsUpToNearest", {"-delay", "16667"}, CapIs(60)},
+    {"DelayRoundsDownToNearest", {"-delay", "30000"}, CapIs(33)},
+    {"DelayOfTheTopCap", {"-delay", "1000"}, CapIs(1000)},
+    {"DelayShorterKeepsTheTopCap", {"-delay", "1"}, CapIs(1000)},
+    {"DelayLongest", {"-delay", "1000000"}, CapIs(1)},
+    {"DelayAfterMaxFpsWins", {"--max-fps", "10", "-delay", "20000"}, CapIs(50)},
+    {"MaxFpsAfterDelayWins", {"-delay", "20000", "--max-fps", "10"}, CapIs(10)},
+    {"DelayAbove", {"-delay", "1000001"}, kUsageError},
+    {"DelayNegative", {"-delay", "-1"}, kUsageError},
+    {"DelayFraction", {"-delay", "2.5"}, kUsageError},
+    {"DelayWord", {"-delay", "fast"}, kUsageError},
+    // An empty value or one after a space is refused by the same reading of
+    // whole numbers as --max-fps's above.
+    {"DelayMissing", {"-delay"}, kUsageError},
+    // A line copied from another screen saver's programs: entry.
+    {"OtherSaversLine", {"--root", "-delay", "20000", "-wireframe"},
+     [](const CommandLine& c) { return c.root && c.maxFps == 50 && c.look.polygonMode == 1; }},
     // The image folder must be a folder the program can read.
     {"ImagesFolder", {"--images", GRAVIMORPH_DATA_DIR},
      [](const CommandLine& c) { return c.imageFolder == GRAVIMORPH_DATA_DIR; }},
@@ -121,6 +149,12 @@ const ParseRow kRows[] = {
     {"PolygonsLines", {"--polygons", "lines"}, Is(&LookOptions::polygonMode, 1)},
     {"PolygonsPoints", {"--polygons", "points"}, Is(&LookOptions::polygonMode, 2)},
     {"PolygonsUnknown", {"--polygons", "wire"}, kUsageError},
+    // -wireframe is --polygons lines, and the last of the two given wins.
+    {"WireframeLong", {"--wireframe"}, Is(&LookOptions::polygonMode, 1)},
+    {"WireframeShort", {"-wireframe"}, Is(&LookOptions::polygonMode, 1)},
+    {"PolygonsAfterWireframe", {"-wireframe", "--polygons", "points"}, Is(&LookOptions::polygonMode, 2)},
+    {"WireframeAfterPolygons", {"--polygons", "points", "--wireframe"}, Is(&LookOptions::polygonMode, 1)},
+    {"WireframeWithValue", {"--wireframe=lines"}, kUsageError},
     // Whole numbers at and one past each bound.
     {"TessellationLow", {"--tessellation", "3"}, Is(&LookOptions::tessellation, 3)},
     {"TessellationHigh", {"--tessellation", "40"}, Is(&LookOptions::tessellation, 40)},
@@ -208,7 +242,8 @@ TEST(UsageText, ListsEveryOptionOnItsOwnLineAndPointsToTheManPage) {
         "--max-fps", "--root", "-root", "--window-id", "-window-id", "--texture", "--size",
         "--speed", "--particles", "--star-speed", "--drift", "--tessellation", "--fov",
         "--letterbox", "--camera-z", "--polygons", "--trails", "--no-stars", "--spotlights",
-        "--no-textures", "--paused", "--seed", "--text-scale", "--wallpaper", "--overlay", "--output"}) {
+        "--no-textures", "--paused", "--seed", "--text-scale", "--wallpaper", "--overlay", "--output",
+        "--delay", "-delay", "--wireframe", "-wireframe"}) {
     const bool listed = usage.find(std::string(" ") + option + " ") != std::string::npos ||
                         usage.find(std::string(" ") + option + ",") != std::string::npos;
     EXPECT_TRUE(listed) << option;
@@ -240,6 +275,72 @@ TEST(UsageText, SaysThatRAlsoTurnsTheFrameRateClockOff) {
 TEST(VersionText, NamesTheProgramAndTheProjectVersion) {
   EXPECT_EQ(std::string(VersionText()), "gravimorph " GRAVIMORPH_VERSION "\n");
 }
+
+// GLUT's options given twice: the last value of each is the one the shells
+// use, and a value spelt like an option's name is still only a value.
+TEST(GlutOptionValue, IsTheLastOfEachGivenTwice) {
+  CommandLine parsed;
+  std::string error;
+  ASSERT_TRUE(Parse({"-display", ":1", "-geometry", "100x100+5+5", "--window", "-display", ":2",
+                     "-geometry", "300x200+40+30"},
+                    parsed, error))
+      << error;
+  EXPECT_EQ(GlutOptionValue(parsed, "-display"), ":2");
+  EXPECT_EQ(GlutOptionValue(parsed, "-geometry"), "300x200+40+30");
+}
+
+TEST(GlutOptionValue, IsEmptyWhenNotGivenAndNeverAValueTakenForAName) {
+  CommandLine parsed;
+  std::string error;
+  ASSERT_TRUE(Parse({"-display", "-geometry", "-iconic"}, parsed, error)) << error;
+  EXPECT_EQ(GlutOptionValue(parsed, "-display"), "-geometry");
+  EXPECT_EQ(GlutOptionValue(parsed, "-geometry"), "");
+  ASSERT_TRUE(Parse({"--fps"}, parsed, error)) << error;
+  EXPECT_EQ(GlutOptionValue(parsed, "-display"), "");
+}
+
+// The frame cap where neither --max-fps nor -delay is given: a screen
+// saver's 60 comes down to 30 where the processor draws every pixel, and
+// stand-alone stays uncapped whatever draws.
+struct DefaultCapRow {
+  const char* name;
+  int roleDefault;
+  const char* renderer;
+  int cap;
+};
+
+void PrintTo(const DefaultCapRow& row, std::ostream* os) { *os << row.name; }
+
+const DefaultCapRow kDefaultCapRows[] = {
+    {"HostOnLlvmpipe", kHostModeDefaultMaxFps, "llvmpipe (LLVM 15.0.6, 256 bits)", kSoftwareRendererMaxFps},
+    {"HostOnSoftpipe", kHostModeDefaultMaxFps, "softpipe", kSoftwareRendererMaxFps},
+    {"HostOnSwrast", kHostModeDefaultMaxFps, "Mesa swrast", kSoftwareRendererMaxFps},
+    {"HostOnClassicSwrast", kHostModeDefaultMaxFps, "Software Rasterizer", kSoftwareRendererMaxFps},
+    {"HostOnZinkOverLavapipe", kHostModeDefaultMaxFps, "zink Vulkan 1.3(llvmpipe (LLVM 15.0.6, 256 bits))",
+     kSoftwareRendererMaxFps},
+    {"HostOnWindowsSoftware", kHostModeDefaultMaxFps, "GDI Generic", kSoftwareRendererMaxFps},
+    {"HostInAnyCase", kHostModeDefaultMaxFps, "LLVMPIPE", kSoftwareRendererMaxFps},
+    // radeonsi names the LLVM it compiles with: a GPU all the same.
+    {"HostOnRadeon", kHostModeDefaultMaxFps, "AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)",
+     kHostModeDefaultMaxFps},
+    {"HostOnIntel", kHostModeDefaultMaxFps, "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", kHostModeDefaultMaxFps},
+    {"HostOnNvidia", kHostModeDefaultMaxFps, "NVIDIA GeForce GTX 1060/PCIe/SSE2", kHostModeDefaultMaxFps},
+    {"HostRendererUnknown", kHostModeDefaultMaxFps, nullptr, kHostModeDefaultMaxFps},
+    {"HostRendererEmpty", kHostModeDefaultMaxFps, "", kHostModeDefaultMaxFps},
+    {"StandAloneOnLlvmpipe", 0, "llvmpipe (LLVM 15.0.6, 256 bits)", 0},
+    {"StandAloneOnNvidia", 0, "NVIDIA GeForce GTX 1060/PCIe/SSE2", 0},
+    {"LowerRoleCapKept", 20, "llvmpipe (LLVM 15.0.6, 256 bits)", 20},
+};
+
+class DefaultCapTest : public testing::TestWithParam<DefaultCapRow> {};
+
+TEST_P(DefaultCapTest, FollowsTheRoleAndTheRenderer) {
+  const DefaultCapRow& row = GetParam();
+  EXPECT_EQ(DefaultFrameCap(row.roleDefault, row.renderer), row.cap);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DefaultCapTest, testing::ValuesIn(kDefaultCapRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The start seed and the text factor: their bounds, their words, and the
 // last one given winning.
@@ -338,6 +439,8 @@ const WantedRow kWantedRows[] = {
     {{"--fov", "111"}, "the field of view must be an even number of degrees from 10 to 178"},
     {{"--fov"}, "the field of view must be an even number of degrees from 10 to 178"},
     {{"--max-fps", "fast"}, "the frame cap must be a whole number from 0 to 1000"},
+    {{"-delay", "-1"}, "the delay must be a whole number of microseconds from 0 to 1000000"},
+    {{"--wireframe=1"}, "--wireframe is a switch and takes no value"},
     {{"--images", "/no/such/folder"}, "the image folder must be a folder that can be read"},
     {{"--window-id", "4a"}, "the window id must be a decimal number or 0x and hexadecimal digits"},
     {{"--wallpaper", "--output", ""}, "the output must be named"},

@@ -2,7 +2,7 @@
 // layer-shell client binds, answering its layer surface in one of the ways
 // that a real compositor cannot be made to answer on demand.
 //
-//   fake_compositor MODE SOCKET_NAME
+//   fake_compositor MODE SOCKET_NAME [OUTPUT_NAME]
 //
 //   --error-on-layer-surface  refuses the layer surface with a protocol error
 //                             on the layer shell, as a strict or broken
@@ -12,8 +12,13 @@
 //   --silent                  takes the connection and never answers it: a
 //                             compositor that hangs
 //
-// It listens on SOCKET_NAME in XDG_RUNTIME_DIR, prints "ready" once it does,
-// and ends with 0 when its first client has gone or on SIGTERM or SIGINT.
+// With OUTPUT_NAME it also offers one output of that name, whatever bytes
+// it holds, as a compositor hands on a name that a monitor or its
+// configuration gave.
+//
+// It listens on SOCKET_NAME in XDG_RUNTIME_DIR, prints "ready" once it does
+// and "client connected" once it has taken its first client's connection,
+// and ends with 0 when that client has gone or on SIGTERM or SIGINT.
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
@@ -132,6 +137,20 @@ void BindLayerShell(wl_client* client, void*, uint32_t version, uint32_t id) {
   MakeResource(client, &zwlr_layer_shell_v1_interface, static_cast<int>(version), id, &layerShellImplementation);
 }
 
+// The first version whose outputs tell their names.
+constexpr uint32_t kOutputVersion = 4;
+const char* outputName = nullptr;
+
+const struct wl_output_interface outputImplementation = {.release = DestroyResource};
+
+void BindOutput(wl_client* client, void*, uint32_t version, uint32_t id) {
+  wl_resource* output =
+      MakeResource(client, &wl_output_interface, static_cast<int>(version), id, &outputImplementation);
+  if (!output) return;
+  if (version >= WL_OUTPUT_NAME_SINCE_VERSION) wl_output_send_name(output, outputName);
+  if (version >= WL_OUTPUT_DONE_SINCE_VERSION) wl_output_send_done(output);
+}
+
 void ClientDestroyed(wl_listener*, void*) { wl_display_terminate(display); }
 
 // Only the first client is the one under test; its end is the compositor's.
@@ -140,6 +159,9 @@ void ClientCreated(wl_listener*, void* data) {
   firstClient = static_cast<wl_client*>(data);
   clientDestroyed.notify = ClientDestroyed;
   wl_client_add_destroy_listener(firstClient, &clientDestroyed);
+  // A test waits for this to act while the client waits for an answer.
+  printf("client connected\n");
+  fflush(stdout);
 }
 
 int StopSignal(int, uint32_t, void*) {
@@ -183,10 +205,12 @@ bool ParseMode(const char* flag) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 || !ParseMode(argv[1])) {
-    fprintf(stderr, "usage: %s --error-on-layer-surface|--close-before-configure|--silent SOCKET_NAME\n", argv[0]);
+  if ((argc != 3 && argc != 4) || !ParseMode(argv[1])) {
+    fprintf(stderr, "usage: %s --error-on-layer-surface|--close-before-configure|--silent SOCKET_NAME [OUTPUT_NAME]\n",
+            argv[0]);
     return kUsageStatus;
   }
+  if (argc == 4) outputName = argv[3];
   const int stops = BlockStopSignals();
   display = wl_display_create();
   if (stops < 0 || !display) {
@@ -200,6 +224,7 @@ int main(int argc, char** argv) {
   if (mode != Mode::kSilent) {
     wl_global_create(display, &wl_compositor_interface, kCompositorVersion, nullptr, BindCompositor);
     wl_global_create(display, &zwlr_layer_shell_v1_interface, kLayerShellVersion, nullptr, BindLayerShell);
+    if (outputName) wl_global_create(display, &wl_output_interface, kOutputVersion, nullptr, BindOutput);
   }
   if (wl_display_add_socket(display, argv[2]) != 0) {
     fprintf(stderr, "fake_compositor: cannot listen on '%s' in XDG_RUNTIME_DIR: %s\n", argv[2], strerror(errno));

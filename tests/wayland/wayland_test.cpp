@@ -4,11 +4,15 @@
 // Weston on its headless backend plays the compositor without layer shell.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -44,6 +48,11 @@ constexpr double kWindowShare = 0.7;
 constexpr double kPlainShare = 0.99;
 // Part way through the exit fade the picture is this much darker.
 constexpr double kFadedShare = 0.8;
+// sway's own grey where no client draws, bright enough to count as lit: a
+// picture that covers only part of its output leaves it showing beside it.
+constexpr std::uint32_t kSwayBackground = 0x3F3F3F;
+// A picture that fills its output leaves at most this share of that grey.
+constexpr double kBareShare = 0.01;
 constexpr const char* kPlainPath = "PATH=/usr/local/bin:/usr/bin:/bin";
 
 // The camera held where the seed 0 starts it, looking down the funnel at the
@@ -103,14 +112,15 @@ Image ParsePpm(const std::string& bytes) {
   return image;
 }
 
-// The share of the screen in the colour of its bottom-left corner: a plain
-// window's background, never the moving scene.
-double ShareOfCornerColour(const Image& shot) {
-  const std::uint32_t corner = shot.Pixel(4, shot.height - 4);
+double ShareOfColour(const Image& shot, std::uint32_t colour) {
   const Box screen{0, 0, shot.width, shot.height};
-  const int same = FindPixels(shot, screen, [&](std::uint32_t rgb) { return rgb == corner; }).count;
+  const int same = FindPixels(shot, screen, [&](std::uint32_t rgb) { return rgb == colour; }).count;
   return static_cast<double>(same) / (static_cast<double>(shot.width) * shot.height);
 }
+
+// The share of the screen in the colour of its bottom-left corner: a plain
+// window's background, never the moving scene.
+double ShareOfCornerColour(const Image& shot) { return ShareOfColour(shot, shot.Pixel(4, shot.height - 4)); }
 
 bool ShowsWindowNotScene(const Image& shot) {
   return ShareOfCornerColour(shot) >= kWindowShare && !ShowsFunnelAndCore(LookAtFunnel(shot));
@@ -186,12 +196,17 @@ class WaylandTest : public ::testing::Test {
     return {};
   }
 
-  void StartSway() {
+  // Lines of its configuration beyond the outputs' size, as it reads them
+  // at its start.
+  void StartSway(const std::vector<std::string>& configLines = {}) {
     STEP_OR_SKIP(Prepare({"sway", "swaymsg", "grim", "wtype", "weston-simple-egl"}));
     const fs::path config = work_ / "sway.conf";
-    std::ofstream(config) << "output HEADLESS-1 resolution " << kOutputWidth << "x" << kOutputHeight << "\n"
-                          << "output HEADLESS-2 resolution " << kOutputWidth << "x" << kOutputHeight << "\n"
-                          << "xwayland disable\n";
+    std::ofstream configFile(config);
+    configFile << "output HEADLESS-1 resolution " << kOutputWidth << "x" << kOutputHeight << "\n"
+               << "output HEADLESS-2 resolution " << kOutputWidth << "x" << kOutputHeight << "\n"
+               << "xwayland disable\n";
+    for (const std::string& line : configLines) configFile << line << "\n";
+    configFile.close();
     fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
     StartCompositor({"sway", "-c", config.string()},
                     {"WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"});
@@ -264,7 +279,7 @@ class WaylandTest : public ::testing::Test {
         [&](const Image& shot) {
           const FunnelReport report = LookAtFunnel(shot);
           return report.width == width && report.height == height && ShowsFunnelAndCore(report) &&
-                 report.leastQuarterLitShare >= 0.5;
+                 report.leastQuarterLitShare >= 0.5 && ShareOfColour(shot, kSwayBackground) <= kBareShare;
         },
         name, output);
   }
@@ -325,6 +340,19 @@ class WaylandTest : public ::testing::Test {
 
   std::string Stderr() const { return ReadFile(ProgramErrPath()); }
 
+  // The first line that the writer puts in the file, once it is whole; empty
+  // when the writer ends first.
+  std::string WaitForFirstLine(const fs::path& file, ChildProcess& writer) const {
+    std::string text;
+    WaitUntil(
+        [&] {
+          text = ReadFile(file);
+          return text.find('\n') != std::string::npos || !writer.IsRunning();
+        },
+        kTimeout);
+    return text.substr(0, text.find('\n'));
+  }
+
   std::optional<TestUser> user_;
   fs::path artifacts_;
   fs::path work_;
@@ -377,6 +405,42 @@ TEST_F(WaylandTest, WallpaperDrawsInTheOutputsPixelsAtItsScale) {
   EXPECT_TRUE(WaitForFunnel("scale_2.png")) << lastReport_;
 }
 
+// An output at scale 2 from the start, the only one or the one named beside
+// one at scale 1: the surface takes its scale before the first picture is
+// attached, so not even the first frames are drawn at half its pixels and
+// blown up.
+struct ScaledFromTheStart {
+  const char* name;
+  const char* configLine;
+  std::vector<std::string> arguments;
+  // The output drawn on, made while sway runs; empty: sway's only output.
+  std::string madeOutput;
+};
+
+std::ostream& operator<<(std::ostream& out, const ScaledFromTheStart& scaled) { return out << scaled.name; }
+
+class ScaledFromTheStartTest : public WaylandTest, public ::testing::WithParamInterface<ScaledFromTheStart> {};
+
+TEST_P(ScaledFromTheStartTest, WallpaperDrawsItsFirstPictureAtTheOutputsScale) {
+  const ScaledFromTheStart& scaled = GetParam();
+  STEP_OR_SKIP(StartSway({scaled.configLine}));
+  if (!scaled.madeOutput.empty()) ToolOrFail({"swaymsg", "create_output"});
+  StartProgram(Joined(Joined({"--wallpaper"}, scaled.arguments), kStillPlainLook), {"WAYLAND_DEBUG=1"});
+  EXPECT_TRUE(WaitForFunnel("scale_2.png", kOutputWidth, kOutputHeight, scaled.madeOutput)) << lastReport_;
+  const std::string log = ReadFile(ProgramErrPath());
+  const size_t firstPicture = log.find(".attach(");
+  ASSERT_NE(firstPicture, std::string::npos) << "no picture attached in the program's protocol log";
+  EXPECT_LT(log.find(".set_buffer_scale(2)"), firstPicture)
+      << "the first picture was attached before wl_surface.set_buffer_scale(2)";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, ScaledFromTheStartTest,
+    ::testing::Values(ScaledFromTheStart{"OnlyOutput", "output HEADLESS-1 scale 2", {}, ""},
+                      ScaledFromTheStart{"NamedOutput", "output HEADLESS-2 scale 2", {"--output", "HEADLESS-2"},
+                                         "HEADLESS-2"}),
+    [](const ::testing::TestParamInfo<ScaledFromTheStart>& info) { return std::string(info.param.name); });
+
 TEST_F(WaylandTest, WallpaperFillsTheOutputAfterItsResize) {
   STEP_OR_SKIP(StartSway());
   StartProgram(Joined({"--wallpaper"}, kStillPlainLook));
@@ -384,6 +448,59 @@ TEST_F(WaylandTest, WallpaperFillsTheOutputAfterItsResize) {
   ToolOrFail({"swaymsg", "output", "HEADLESS-1", "resolution",
               std::to_string(kResizedWidth) + "x" + std::to_string(kResizedHeight)});
   EXPECT_TRUE(WaitForFunnel("after_resize.png", kResizedWidth, kResizedHeight)) << lastReport_ << "\n" << Stderr();
+}
+
+// sway's own XWayland is rootless, XWayland's default: it shows no root
+// window, so --root there says so in one line and ends with 1 instead of
+// drawing for no one. That X server lets in only the compositor's user, who
+// runs the program; sway hands its display to what it runs.
+TEST_F(WaylandTest, RootOnARootlessXwaylandSaysInOneLineThatNothingShowsIt) {
+  if (!OnPath("Xwayland")) GTEST_SKIP() << "Xwayland is not installed (Debian package xwayland)";
+  constexpr const char* kDisplayFile = "x-display";
+  STEP_OR_SKIP(StartSway({"xwayland enable",
+                          std::string("exec sh -c 'echo \"$DISPLAY\" > \"$XDG_RUNTIME_DIR/") + kDisplayFile + "\"'"}));
+  const std::string display = WaitForFirstLine(runtime_ / kDisplayFile, *compositor_);
+  if (display.empty()) GTEST_SKIP() << "sway started no XWayland; see " << (artifacts_ / "compositor.log");
+
+  ChildProcess& program = StartProgramAs(
+      AsUser(*user_, {"env", "-u", "WAYLAND_DISPLAY", "-u", "XSCREENSAVER_WINDOW", "DISPLAY=" + display,
+                      GravimorphBinary().string(), "--root"}),
+      {});
+  EXPECT_EQ(program.WaitForExit(kTimeout), std::optional<int>(1)) << Stderr();
+  const std::string message = Stderr();
+  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << "one line: " << message;
+  EXPECT_NE(message.find("X root window"), std::string::npos) << message;
+  EXPECT_NE(message.find("WAYLAND_DISPLAY is set, --wallpaper draws on Wayland"), std::string::npos) << message;
+}
+
+// Without -rootless, XWayland shows its root as one window of the
+// compositor's, and --root draws the picture there.
+TEST_F(WaylandTest, RootOnAnXwaylandThatShowsItsRootDrawsThePictureThere) {
+  if (!OnPath("Xwayland")) GTEST_SKIP() << "Xwayland is not installed (Debian package xwayland)";
+  STEP_OR_SKIP(StartSway());
+  // XWayland names its display on the descriptor given, here its output.
+  const fs::path displayFile = artifacts_ / "xwayland.display";
+  const int out = OpenLog(displayFile);
+  const int log = OpenLog(artifacts_ / "xwayland.log");
+  SpawnOptions options;
+  options.argv = {"Xwayland", "-displayfd", "1", "-ac"};
+  options.stdoutFd = out;
+  options.stderrFd = log;
+  options.environment = SessionEnvironment();
+  clients_.push_back(std::make_unique<ChildProcess>(options));
+  close(out);
+  close(log);
+  const std::string display = WaitForFirstLine(displayFile, *clients_.back());
+  ASSERT_FALSE(display.empty()) << "XWayland named no display:\n" << ReadFile(artifacts_ / "xwayland.log");
+
+  ChildProcess& program = StartProgramAs(
+      Joined({"env", "-u", "WAYLAND_DISPLAY", "-u", "XSCREENSAVER_WINDOW", GravimorphBinary().string(), "--root"},
+             kStillPlainLook),
+      {"DISPLAY=:" + display});
+  EXPECT_TRUE(WaitForScreen([](const Image& shot) { return ShowsFunnelAndCore(LookAtFunnel(shot)); },
+                            "xwayland_root.png"))
+      << lastReport_ << "\n" << Stderr();
+  EXPECT_TRUE(program.IsRunning()) << Stderr();
 }
 
 // Outputs wider than GL's largest viewport (16384 x 16384 on llvmpipe). The
@@ -432,12 +549,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<WideOutput>& info) { return std::string(info.param.name); });
 
 // Every way the wallpaper's life ends that a headless sway can bring about,
-// with 0 and nothing printed: the stop signals within a second, and the
-// compositor's end.
+// with nothing printed: the stop signals within a second, each ending it by
+// that same signal, and the compositor's end, with 0.
 struct WallpaperEnding {
   const char* name;
   std::function<void(WaylandTest&, ChildProcess&)> end;
   Seconds bound;
+  int endingSignal = 0;  // 0: it exits with 0 instead
 };
 
 std::ostream& operator<<(std::ostream& out, const WallpaperEnding& ending) { return out << ending.name; }
@@ -447,21 +565,26 @@ class WallpaperEndingTest : public WaylandTest, public ::testing::WithParamInter
   void StopTheCompositor() { compositor_->Signal(SIGTERM); }
 };
 
-TEST_P(WallpaperEndingTest, EndsWithZeroAndPrintsNothing) {
+TEST_P(WallpaperEndingTest, EndsAsAskedAndPrintsNothing) {
   STEP_OR_SKIP(StartSway());
   ChildProcess& program = StartProgram(Joined({"--wallpaper", "--output", "HEADLESS-1"}, kStillPlainLook));
   ASSERT_TRUE(WaitForFunnel("wallpaper.png")) << lastReport_ << "\n" << Stderr();
   GetParam().end(*this, program);
-  EXPECT_EQ(program.WaitForExit(GetParam().bound), std::optional<int>(0)) << Stderr();
+  const std::optional<int> status = program.WaitForExit(GetParam().bound);
+  if (GetParam().endingSignal != 0) {
+    EXPECT_EQ(program.EndingSignal(), GetParam().endingSignal) << "exit code " << status.value_or(-1) << Stderr();
+  } else {
+    EXPECT_EQ(status, std::optional<int>(0)) << Stderr();
+  }
   EXPECT_EQ(Stderr(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, WallpaperEndingTest,
     ::testing::Values(
-        WallpaperEnding{"Sigterm", [](WaylandTest&, ChildProcess& p) { p.Signal(SIGTERM); }, kPromptExit},
-        WallpaperEnding{"Sigint", [](WaylandTest&, ChildProcess& p) { p.Signal(SIGINT); }, kPromptExit},
-        WallpaperEnding{"Sighup", [](WaylandTest&, ChildProcess& p) { p.Signal(SIGHUP); }, kPromptExit},
+        WallpaperEnding{"Sigterm", [](WaylandTest&, ChildProcess& p) { p.Signal(SIGTERM); }, kPromptExit, SIGTERM},
+        WallpaperEnding{"Sigint", [](WaylandTest&, ChildProcess& p) { p.Signal(SIGINT); }, kPromptExit, SIGINT},
+        WallpaperEnding{"Sighup", [](WaylandTest&, ChildProcess& p) { p.Signal(SIGHUP); }, kPromptExit, SIGHUP},
         WallpaperEnding{"CompositorGone",
                         [](WaylandTest& t, ChildProcess&) {
                           static_cast<WallpaperEndingTest&>(t).StopTheCompositor();
@@ -491,16 +614,32 @@ TEST_F(WaylandTest, WallpaperCoveredByAFullScreenWindowDrawsNoFrames) {
   EXPECT_LE(drawnWhileCovered, kHandfulOfFrames);
 }
 
-// The frame cap holds on Wayland too: counted from the commits' own times
-// over four seconds. Only an upper bound holds on every machine.
-TEST_F(WaylandTest, WallpaperFramesStayWithinTheCap) {
-  constexpr int kCap = 10;
+// The frame cap holds on Wayland too, the one --max-fps names and the
+// default one, on an output that asks for 240 frames a second: counted from
+// the commits' own times over four seconds. Only an upper bound holds on
+// every machine.
+struct FrameCap {
+  const char* name;
+  std::vector<std::string> arguments;
+  int cap;
+};
+
+std::ostream& operator<<(std::ostream& out, const FrameCap& cap) { return out << cap.name; }
+
+class WaylandFrameCapTest : public WaylandTest, public ::testing::WithParamInterface<FrameCap> {};
+
+TEST_P(WaylandFrameCapTest, WallpaperFramesStayWithinTheCap) {
+  constexpr int kFastWidth = 320;
+  constexpr int kFastHeight = 240;
+  constexpr const char* kFastMode = "320x240@240Hz";
   constexpr double kCountedMs = 4000;
   // One frame for the fencepost and one that ran late and bunched.
   constexpr int kAllowance = 2;
+  const int cap = GetParam().cap;
   STEP_OR_SKIP(StartSway());
-  StartProgram(Joined({"--wallpaper", "--max-fps", std::to_string(kCap)}, kStillPlainLook), {"WAYLAND_DEBUG=1"});
-  ASSERT_TRUE(WaitForFunnel("wallpaper.png")) << lastReport_;
+  ToolOrFail({"swaymsg", "output", "HEADLESS-1", "mode", kFastMode});
+  StartProgram(Joined(Joined({"--wallpaper"}, GetParam().arguments), kStillPlainLook), {"WAYLAND_DEBUG=1"});
+  ASSERT_TRUE(WaitForFunnel("wallpaper.png", kFastWidth, kFastHeight)) << lastReport_;
   const size_t first = CommitTimes(ProgramErrPath()).size();
   std::vector<double> times;
   ASSERT_TRUE(WaitUntil(
@@ -511,9 +650,16 @@ TEST_F(WaylandTest, WallpaperFramesStayWithinTheCap) {
       kTimeout));
   const long counted = std::count_if(times.begin() + static_cast<std::ptrdiff_t>(first), times.end(),
                                      [&](double t) { return t - times[first] <= kCountedMs; });
-  std::cout << counted << " frames in " << kCountedMs << " ms at --max-fps " << kCap << "\n";
-  EXPECT_LE(counted, kCap * static_cast<long>(kCountedMs) / 1000 + kAllowance);
+  std::cout << counted << " frames in " << kCountedMs << " ms, capped at " << cap << "\n";
+  EXPECT_LE(counted, cap * static_cast<long>(kCountedMs) / 1000 + kAllowance);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Caps, WaylandFrameCapTest,
+    ::testing::Values(FrameCap{"MaxFps", {"--max-fps", "10"}, 10},
+                      // 60, or lower on a software renderer.
+                      FrameCap{"Default", {}, 60}),
+    [](const ::testing::TestParamInfo<FrameCap>& info) { return std::string(info.param.name); });
 
 // The first sign of the user ends the overlay, with the fade, whatever it is.
 struct OverlayInput {
@@ -551,10 +697,49 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, OverlayTest,
     ::testing::Values(OverlayInput{"Key", {{"wtype", "x"}}},
                       OverlayInput{"PointerMove", {{"swaymsg", "seat", "-", "cursor", "move", "40", "30"}}},
+                      OverlayInput{"PointerMoveAlongOneAxis", {{"swaymsg", "seat", "-", "cursor", "move", "40", "0"}}},
                       OverlayInput{"Click",
                                    {{"swaymsg", "seat", "-", "cursor", "press", "button1"},
                                     {"swaymsg", "seat", "-", "cursor", "release", "button1"}}}),
     [](const ::testing::TestParamInfo<OverlayInput>& info) { return std::string(info.param.name); });
+
+// Later input does not start the fade afresh: with the pointer moved every
+// quarter second, far more often than a fade lasts, the overlay still ends,
+// within a few fades' worth of frames of the first move. A fade restarted by
+// every move would never end while the moves go on.
+TEST_F(WaylandTest, OverlayEndsOneFadeAfterTheFirstOfManyMoves) {
+  constexpr int kFps = 60;
+  // The fade's length in the program's own frame time, of which each frame at
+  // --max-fps kFps takes at least 1 / kFps.
+  constexpr double kFadeSeconds = 1.8;
+  constexpr int kFades = 3;
+  constexpr Seconds kMoveInterval{0.25};
+  STEP_OR_SKIP(StartSway());
+  ASSERT_NO_FATAL_FAILURE(GiveSeatItsDevices());
+  ChildProcess& program =
+      StartProgram(Joined({"--overlay", "--max-fps", std::to_string(kFps)}, kStillPlainLook), {"WAYLAND_DEBUG=1"});
+  ASSERT_TRUE(WaitForFunnel("overlay.png")) << lastReport_;
+  const int framesBeforeTheMoves = CountCommits(ProgramErrPath());
+  int moves = 0;
+  std::string failedMove;
+  const bool ended = WaitUntil(
+      [&] {
+        if (!program.IsRunning()) return true;
+        // To and fro along one axis, so that the pointer stays on the output;
+        // "--" keeps swaymsg from reading the step back as an option.
+        const std::string step = moves++ % 2 == 0 ? "40" : "-40";
+        const CommandResult move = Tool({"swaymsg", "--", "seat", "-", "cursor", "move", step, "0"});
+        if (move.exitCode != 0 && failedMove.empty()) failedMove = move.out + move.err;
+        return false;
+      },
+      kTimeout, kMoveInterval);
+  EXPECT_EQ(failedMove, "") << "a move of the pointer failed";
+  ASSERT_TRUE(ended) << "the overlay still ran after " << moves << " moves of the pointer";
+  EXPECT_EQ(program.WaitForExit(kTimeout), std::optional<int>(0));
+  const int framesOfTheMoves = CountCommits(ProgramErrPath()) - framesBeforeTheMoves;
+  std::cout << framesOfTheMoves << " frames from the first move on, " << moves << " moves\n";
+  EXPECT_LE(framesOfTheMoves, static_cast<int>(kFades * kFadeSeconds * kFps));
+}
 
 // Where the layer shell cannot be had: exit 1 and one line saying why.
 TEST_F(WaylandTest, WithoutACompositorItSaysSoInOneLineAndExitsWithOne) {
@@ -597,30 +782,66 @@ struct EarlyAnswer {
 
 std::ostream& operator<<(std::ostream& out, const EarlyAnswer& answer) { return out << answer.name; }
 
-class FakeCompositorTest : public WaylandTest, public ::testing::WithParamInterface<EarlyAnswer> {
- protected:
+// Public, so that the tables of cases can name its ways of starting.
+class FakeCompositor : public WaylandTest {
+ public:
   static constexpr const char* kSocketName = "wayland-fake";
 
+  void TearDown() override {
+    if (listener_ >= 0) close(listener_);
+    WaylandTest::TearDown();
+  }
+
   // The fake needs no other user, so it runs as the test's own, root too.
-  void StartFakeCompositor(const std::string& mode) {
-    user_ = TestUser{geteuid(), getegid(), {}};
-    ASSERT_NO_FATAL_FAILURE(MakeFolders());
-    StartCompositor({FAKE_COMPOSITOR_BINARY, mode, kSocketName}, {});
+  // With an output's name, the fake offers one output of that name.
+  void StartFakeCompositor(const std::string& mode, const std::string& outputName = "") {
+    ASSERT_NO_FATAL_FAILURE(MakeOwnFolders());
+    std::vector<std::string> command = {FAKE_COMPOSITOR_BINARY, mode, kSocketName};
+    if (!outputName.empty()) command.push_back(outputName);
+    StartCompositor(command, {});
     ASSERT_TRUE(WaitUntil(
         [&] { return CompositorLog().find("ready\n") != std::string::npos || !compositor_->IsRunning(); },
         kTimeout));
     ASSERT_TRUE(compositor_->IsRunning()) << "the fake compositor ended:\n" << CompositorLog();
   }
 
+  void StartSilentCompositor() { StartFakeCompositor("--silent"); }
+
+  // No compositor at all: a socket whose backlog takes the connection that
+  // nothing ever accepts, as a compositor that hangs before it accepts.
+  void ListenWithoutAccepting() {
+    constexpr int kBacklog = 4;
+    ASSERT_NO_FATAL_FAILURE(MakeOwnFolders());
+    const std::string path = (runtime_ / kSocketName).string();
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path) << path;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener_, 0) << std::strerror(errno);
+    ASSERT_EQ(bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    ASSERT_EQ(listen(listener_, kBacklog), 0) << std::strerror(errno);
+  }
+
   // The wallpaper by the socket's name in the runtime folder, as a session
   // names it, with no X display to fall back on.
-  ChildProcess& StartWallpaper() {
-    return StartProgramAs({"env", "-u", "DISPLAY", GravimorphBinary().string(), "--wallpaper"},
+  ChildProcess& StartWallpaper(const std::vector<std::string>& arguments = {}) {
+    return StartProgramAs(Joined({"env", "-u", "DISPLAY", GravimorphBinary().string(), "--wallpaper"}, arguments),
                           {std::string("WAYLAND_DISPLAY=") + kSocketName, "XDG_RUNTIME_DIR=" + runtime_.string()});
   }
 
   std::string CompositorLog() const { return ReadFile(artifacts_ / "compositor.log"); }
+
+ private:
+  void MakeOwnFolders() {
+    user_ = TestUser{geteuid(), getegid(), {}};
+    ASSERT_NO_FATAL_FAILURE(MakeFolders());
+  }
+
+  int listener_ = -1;
 };
+
+class FakeCompositorTest : public FakeCompositor, public ::testing::WithParamInterface<EarlyAnswer> {};
 
 TEST_P(FakeCompositorTest, WallpaperEndsWithOneOnlyForAProtocolError) {
   ASSERT_NO_FATAL_FAILURE(StartFakeCompositor(GetParam().compositorMode));
@@ -641,6 +862,91 @@ INSTANTIATE_TEST_SUITE_P(
                                   "gravimorph: the Wayland compositor reported a protocol error\n"},
                       EarlyAnswer{"SurfaceClosed", "--close-before-configure", 0, nullptr}),
     [](const ::testing::TestParamInfo<EarlyAnswer>& info) { return std::string(info.param.name); });
+
+// A compositor that never answers ends the start after its time limit with
+// one line and 1, whether it took the connection or not.
+struct NoAnswer {
+  const char* name;
+  void (FakeCompositor::*makeSocket)();
+};
+
+std::ostream& operator<<(std::ostream& out, const NoAnswer& answer) { return out << answer.name; }
+
+class NoAnswerTest : public FakeCompositor, public ::testing::WithParamInterface<NoAnswer> {};
+
+TEST_P(NoAnswerTest, WallpaperSaysTheCompositorDidNotAnswerAndExitsWithOne) {
+  ASSERT_NO_FATAL_FAILURE((this->*GetParam().makeSocket)());
+  ChildProcess& program = StartWallpaper();
+  EXPECT_EQ(program.WaitForExit(kTimeout), std::optional<int>(1)) << Stderr();
+  EXPECT_EQ(Stderr(), std::string("gravimorph: the Wayland compositor '") + kSocketName +
+                          "' did not answer within 5 seconds\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Silences, NoAnswerTest,
+    ::testing::Values(NoAnswer{"AcceptsAndStaysSilent", &FakeCompositor::StartSilentCompositor},
+                      NoAnswer{"ListensAndNeverAccepts", &FakeCompositor::ListenWithoutAccepting}),
+    [](const ::testing::TestParamInfo<NoAnswer>& info) { return std::string(info.param.name); });
+
+// A stop signal while the compositor is silent ends the start at once, as
+// stops end the program anywhere: by that signal, without a word, and not by
+// the time limit's line and 1.
+struct StopSignal {
+  const char* name;
+  int number;
+};
+
+std::ostream& operator<<(std::ostream& out, const StopSignal& stop) { return out << stop.name; }
+
+class StopWhileUnansweredTest : public FakeCompositor, public ::testing::WithParamInterface<StopSignal> {};
+
+TEST_P(StopWhileUnansweredTest, WallpaperWaitingForTheCompositorEndsByTheStop) {
+  ASSERT_NO_FATAL_FAILURE(StartSilentCompositor());
+  ChildProcess& program = StartWallpaper();
+  ASSERT_TRUE(WaitUntil(
+      [&] { return CompositorLog().find("client connected\n") != std::string::npos || !program.IsRunning(); },
+      kTimeout));
+  program.Signal(GetParam().number);
+  program.WaitForExit(kTimeout);
+  EXPECT_EQ(program.EndingSignal(), std::optional<int>(GetParam().number)) << Stderr();
+  EXPECT_EQ(Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, StopWhileUnansweredTest,
+    ::testing::Values(StopSignal{"Sigterm", SIGTERM}, StopSignal{"Sigint", SIGINT}, StopSignal{"Sighup", SIGHUP}),
+    [](const ::testing::TestParamInfo<StopSignal>& info) { return std::string(info.param.name); });
+
+// The names in the one line that refuses --output, the one asked for and the
+// ones the compositor offers, with a newline and an escape sequence in them:
+// the line stays one, each control character written as an escape.
+struct OddOutputName {
+  const char* name;
+  const char* wanted;
+  const char* offered;
+  const char* line;
+};
+
+std::ostream& operator<<(std::ostream& out, const OddOutputName& odd) { return out << odd.name; }
+
+class OddOutputNameTest : public FakeCompositor, public ::testing::WithParamInterface<OddOutputName> {};
+
+TEST_P(OddOutputNameTest, TheRefusalIsOneLineWithTheNamesEscaped) {
+  ASSERT_NO_FATAL_FAILURE(StartFakeCompositor("--close-before-configure", GetParam().offered));
+  ChildProcess& program = StartWallpaper({"--output", GetParam().wanted});
+  EXPECT_EQ(program.WaitForExit(kTimeout), std::optional<int>(1)) << Stderr();
+  EXPECT_EQ(Stderr(), GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OddOutputNameTest,
+    ::testing::Values(OddOutputName{"Asked", "bad\nname\x1b[31m", "HEADLESS-1",
+                                    "gravimorph: the Wayland compositor has no output named "
+                                    "'bad\\nname\\x1b[31m' (outputs: HEADLESS-1)\n"},
+                      OddOutputName{"Offered", "DP-1", "bad\nname\x1b[31m",
+                                    "gravimorph: the Wayland compositor has no output named "
+                                    "'DP-1' (outputs: bad\\nname\\x1b[31m)\n"}),
+    [](const ::testing::TestParamInfo<OddOutputName>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e
