@@ -26,14 +26,6 @@ bool FadeRunsUnseen() { return fadeLevel < 1.0f && !quitRequested; }
 const char* CurrentRenderer() { return reinterpret_cast<const char*>(glGetString(GL_RENDERER)); }
 }  // namespace
 
-[[noreturn]] void EndRun(int status);
-
-namespace {
-void EndRunIfRefused() {
-  if (!WindowRefusal().empty()) EndRun(0);
-}
-}  // namespace
-
 void BeginRun() { PreInitOrExit(); }
 
 void StartRun(const CommandLine& commandLine, int defaultMaxFps) {
@@ -56,6 +48,12 @@ void EndRun(int status) {
   }
   EndProcess(status);
 }
+
+namespace {
+void EndRunIfRefused() {
+  if (!WindowRefusal().empty()) EndRun(0);
+}
+}  // namespace
 
 void EndRunIfStoppedOrRefused() {
   if (stopRequested) EndRun(0);

@@ -9,6 +9,6 @@ struct CommandLine;
 // The whole Wayland process: connects, draws on the compositor's frame
 // callbacks until a stop signal, the surface's end, the compositor's end or
 // the overlay's exit fade, then releases everything and ends by that signal
-// or exits with 0. With no display or no layer-shell protocol it says which
-// and exits with 1.
+// or exits with 0. With no display, no layer-shell protocol or a compositor
+// that does not answer within a few seconds it says which and exits with 1.
 [[noreturn]] void RunWaylandShell(const CommandLine& commandLine);

@@ -1,4 +1,4 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2154
 # Helpers for tests/run_all.sh and tests/run_sanitizers.sh: each stage's whole
 # output goes to a log file, and the terminal gets one line per stage, and the
 # part of a log that shows why a stage failed. Source it after setting
