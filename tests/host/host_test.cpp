@@ -718,14 +718,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Windows the driver can show however wide, the counterparts of the one
-// refused above: exactly as wide as its largest viewport, and one pixel
-// wider, which is drawn into as far as that viewport reaches. Frames reach
+// refused above: exactly as wide as its largest viewport, one pixel wider,
+// which is drawn into as far as that viewport reaches, and as wide as an X
+// window can be, the longest side that is still shown. Frames reach
 // the window and the program runs on. The window reaches far beyond the
 // screen, where X DAMAGE sees nothing, so its frames are counted by their
 // image requests.
+// The widest window X makes, and the longest side the program still shows.
+constexpr int kWidestXWindow = 32767;
+
 struct WideWindowCase {
   const char* name;
   int beyondLargestViewport;
+  // Instead: the widest window X makes.
+  bool widestXWindow = false;
 };
 void PrintTo(const WideWindowCase& c, std::ostream* out) { *out << c.name; }
 
@@ -735,7 +741,9 @@ TEST_P(WideHostWindowTest, DrawsFramesIntoItAndRunsOn) {
   constexpr int kThinHeight = 16;
   const ViewportSize largest = LargestViewport(Server());
   RequestRecorder requests(Server());
-  HostWindow& window = MakeWindow(largest.width + GetParam().beyondLargestViewport, kThinHeight);
+  const int width =
+      GetParam().widestXWindow ? kWidestXWindow : largest.width + GetParam().beyondLargestViewport;
+  HostWindow& window = MakeWindow(width, kThinHeight);
   Start({"--window-id", window.IdText()});
   int drawn = 0;
   EXPECT_TRUE(WaitUntil(
@@ -750,7 +758,8 @@ TEST_P(WideHostWindowTest, DrawsFramesIntoItAndRunsOn) {
 
 INSTANTIATE_TEST_SUITE_P(Widths, WideHostWindowTest,
                          ::testing::Values(WideWindowCase{"AsWideAsTheLargestViewport", 0},
-                                           WideWindowCase{"OnePixelWider", 1}),
+                                           WideWindowCase{"OnePixelWider", 1},
+                                           WideWindowCase{"AsWideAsAnXWindowCanBe", 0, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
