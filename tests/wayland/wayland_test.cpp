@@ -122,8 +122,11 @@ double ShareOfColour(const Image& shot, std::uint32_t colour) {
 // window's background, never the moving scene.
 double ShareOfCornerColour(const Image& shot) { return ShareOfColour(shot, shot.Pixel(4, shot.height - 4)); }
 
+// The window's own background, not sway's bare grey before the window has
+// drawn, which would pass for one as well.
 bool ShowsWindowNotScene(const Image& shot) {
-  return ShareOfCornerColour(shot) >= kWindowShare && !ShowsFunnelAndCore(LookAtFunnel(shot));
+  return ShareOfCornerColour(shot) >= kWindowShare && shot.Pixel(4, shot.height - 4) != kSwayBackground &&
+         !ShowsFunnelAndCore(LookAtFunnel(shot));
 }
 
 // A step that may skip the case: the skip ends the step, and this ends the
