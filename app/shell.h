@@ -35,8 +35,9 @@ void* StopEvent();
 // beside `fd`, so a signal that lands just before the sleep, or on another of
 // the process's threads (the GL driver's), still ends it. The caller checks
 // `stopRequested` and whatever input its library has already queued before
-// it calls this.
-void WaitForInputOrStop(int fd);
+// it calls this. With a `timeoutMs` of 0 or more it returns after that long
+// at the latest.
+void WaitForInputOrStop(int fd, int timeoutMs = -1);
 #endif
 
 // Sleeps until the frame clock's counter (state/clock.h) reads `until`; a

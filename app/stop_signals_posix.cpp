@@ -81,9 +81,8 @@ void EndProcess(int status) {
   exit(status);
 }
 
-void WaitForInputOrStop(int fd) {
+void WaitForInputOrStop(int fd, int timeoutMs) {
   pollfd watched[2] = {{fd, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
-  // No time limit: only input or a stop can change what the caller does next.
   // An interrupted poll returns to the caller, which looks at the flag.
-  poll(watched, 2, -1);
+  poll(watched, 2, timeoutMs);
 }

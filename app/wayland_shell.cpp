@@ -4,8 +4,6 @@
 #include <EGL/eglext.h>
 #include <GL/gl.h>
 #include <poll.h>
-#include <sys/epoll.h>
-#include <sys/timerfd.h>
 #include <unistd.h>
 #include <wayland-client.h>
 #include <wayland-egl.h>
@@ -23,6 +21,7 @@
 #include "app/frame_loop.h"
 #include "app/shell.h"
 #include "sim/controls.h"
+#include "state/clock.h"
 #include "state/frame.h"
 #include "state/printable_text.h"
 #include "state/window.h"
@@ -100,11 +99,9 @@ struct WaylandShell {
   // position in a motion event, which is not the user moving it.
   wl_fixed_t pointerX = 0;
   wl_fixed_t pointerY = 0;
-  // While the first answers are awaited: a timer that rings at their time
-  // limit, and the set of it and the display's descriptor that the waits
-  // sleep on. -1 once they have come, or where they could not be made.
-  int answerTimer = -1;
-  int answerWait = -1;
+  // While the first answers are awaited: the frame clock's counter reading
+  // at their time limit; 0 once they have come.
+  int64_t answerDeadline = 0;
 };
 WaylandShell way;
 
@@ -342,9 +339,15 @@ void NoteConnectionEnd() {
   if (error == EPROTO) fprintf(stderr, "gravimorph: the Wayland compositor reported a protocol error\n");
 }
 
-// What the waits for the compositor sleep on: the display's descriptor or,
-// while the first answers are awaited, the set of it and their timer.
-int WakeDescriptor() { return way.answerWait >= 0 ? way.answerWait : wl_display_get_fd(way.display); }
+// How long a wait for the compositor may sleep: until the first answers'
+// time limit while they are awaited, else until something comes.
+int WaitLimitMs() {
+  if (way.answerDeadline == 0) return -1;
+  const int64_t left = way.answerDeadline - ReadCounter();
+  if (left <= 0) return 0;
+  // Rounded up, so that the wait does not wake just short of the limit.
+  return static_cast<int>((left * 1000 + ReadCounterFrequency() - 1) / ReadCounterFrequency());
+}
 
 // Reads and handles what the compositor sent. With `block`, waits for it,
 // unless a stop signal comes first or the first answers' time runs out.
@@ -360,7 +363,7 @@ void HandleEvents(bool block) {
     way.compositorGone = true;
     return NoteConnectionEnd();
   }
-  if (block) WaitForInputOrStop(WakeDescriptor());
+  if (block) WaitForInputOrStop(wl_display_get_fd(way.display), WaitLimitMs());
   pollfd ready = {wl_display_get_fd(way.display), POLLIN, 0};
   const int count = poll(&ready, 1, 0);
   if (count > 0 && (ready.revents & POLLIN)) {
@@ -378,34 +381,16 @@ void HandleEvents(bool block) {
 
 // --- The first answers -----------------------------------------------------
 
-void StopAnswerTimer() {
-  if (way.answerWait >= 0) close(way.answerWait);
-  if (way.answerTimer >= 0) close(way.answerTimer);
-  way.answerWait = way.answerTimer = -1;
-}
+void StopAnswerTimer() { way.answerDeadline = 0; }
 
 // A compositor that hangs, or one that never took the connection, would keep
-// the start waiting for ever. The timer sits in one set with the display's
-// descriptor, so that the one wait that a stop wakes also wakes at the
-// limit; where they cannot be made, a stop still ends the wait.
+// the start waiting for ever: the waits until the first answers sleep no
+// longer than this limit, which a stop also cuts short.
 void StartAnswerTimer() {
-  way.answerTimer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-  way.answerWait = epoll_create1(EPOLL_CLOEXEC);
-  itimerspec limit = {};
-  limit.it_value.tv_sec = kAnswerLimitSeconds;
-  epoll_event readable = {};
-  readable.events = EPOLLIN;
-  const bool made = way.answerTimer >= 0 && way.answerWait >= 0 &&
-                    timerfd_settime(way.answerTimer, 0, &limit, nullptr) == 0 &&
-                    epoll_ctl(way.answerWait, EPOLL_CTL_ADD, way.answerTimer, &readable) == 0 &&
-                    epoll_ctl(way.answerWait, EPOLL_CTL_ADD, wl_display_get_fd(way.display), &readable) == 0;
-  if (!made) StopAnswerTimer();
+  way.answerDeadline = ReadCounter() + kAnswerLimitSeconds * ReadCounterFrequency();
 }
 
-bool AnswerTimeRanOut() {
-  uint64_t rings = 0;
-  return way.answerTimer >= 0 && read(way.answerTimer, &rings, sizeof rings) == sizeof rings;
-}
+bool AnswerTimeRanOut() { return way.answerDeadline != 0 && ReadCounter() >= way.answerDeadline; }
 
 // Handles the compositor's events until `answered` is set, or the surface or
 // the connection has ended. A stop that comes meanwhile ends the program as
