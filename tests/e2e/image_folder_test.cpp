@@ -30,7 +30,9 @@ constexpr Seconds kTimeout{60};
 // The first letterbox band blacks out the rows of the message line, where
 // the help hint is written at the start, so its letters stand on black.
 const std::vector<std::string> kHintOnBlack = {"--letterbox", "1", "--polygons", "points"};
-constexpr Box kMessageRow{0, 0, 400, 32};
+// Above the title, whose fading letters start at row 30 and would add their
+// own shades to a hint drawn without the font.
+constexpr Box kMessageRow{0, 0, 400, 28};
 // Enough text pixels for most of the hint's letters.
 constexpr int kHintPixels = 100;
 // Drawn from the font, the letters' edges fade into the black in dozens of
