@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -48,11 +49,12 @@ constexpr GlutOption kGlutOptions[] = {
     {"-indirect", false}, {"-sync", false}, {"-gldebug", false},
 };
 
-bool ParseWhole(const char* text, long& value) {
+// Long long, since Windows' long has 32 bits and a seed takes all of 32 unsigned ones.
+bool ParseWhole(const char* text, long long& value) {
   if (*text == '\0' || std::isspace(static_cast<unsigned char>(*text))) return false;
   char* end = nullptr;
   errno = 0;
-  value = std::strtol(text, &end, 10);
+  value = std::strtoll(text, &end, 10);
   return errno == 0 && *end == '\0';
 }
 
@@ -65,7 +67,7 @@ bool ParseNumber(const char* text, float& value) {
 }
 
 bool ParseWholeIn(const char* text, long low, long high, std::optional<int>& field) {
-  long value = 0;
+  long long value = 0;
   if (!ParseWhole(text, value) || value < low || value > high) return false;
   field = static_cast<int>(value);
   return true;
@@ -103,7 +105,7 @@ bool ApplyMaxFps(CommandLine& c, const char* v) {
 // xscreensaver's -delay, the microseconds between frames; it sets the same
 // cap as --max-fps, so whichever comes last wins.
 bool ApplyDelay(CommandLine& c, const char* v) {
-  long delayUs = 0;
+  long long delayUs = 0;
   if (!ParseWhole(v, delayUs) || delayUs < 0 || delayUs > kLongestFrameDelayUs) return false;
   c.maxFps = FrameCapForDelay(delayUs);
   return true;
@@ -124,7 +126,7 @@ bool ApplyWindowId(CommandLine& c, const char* v) {
 
 bool ApplyOutput(CommandLine& c, const char* v) {
   if (*v == '\0') return false;
-  c.output = v;
+  c.outputs.push_back(v);
   return true;
 }
 
@@ -144,7 +146,7 @@ bool ApplyCameraZ(CommandLine& c, const char* v) {
   return true;
 }
 
-constexpr long kLargestSeed = 4294967295L;
+constexpr long long kLargestSeed = 4294967295LL;
 
 bool ApplySeed(CommandLine& c, const char* v) {
   if (std::strcmp(v, "random") == 0) {
@@ -152,7 +154,7 @@ bool ApplySeed(CommandLine& c, const char* v) {
     c.seed.reset();
     return true;
   }
-  long seed = 0;
+  long long seed = 0;
   if (!ParseWhole(v, seed) || seed < 0 || seed > kLargestSeed) return false;
   c.seed = static_cast<uint32_t>(seed);
   c.randomSeed = false;
@@ -170,6 +172,8 @@ constexpr Option kOptions[] = {
      [](CommandLine& c, const char*) { return c.windowed = true; }},
     {"--no-multisample", nullptr, nullptr, "a single-sampled window: less work in software",
      [](CommandLine& c, const char*) { return c.noMultisample = true; }},
+    {"--x11", nullptr, nullptr, "X11 (GLUT) even where WAYLAND_DISPLAY is set",
+     [](CommandLine& c, const char*) { return c.x11 = true; }},
     {"--fps", "-fps", nullptr, "show the frame-rate clock from the start",
      [](CommandLine& c, const char*) { return c.fpsClock = true; }},
     {"--images", nullptr, "DIR", "read the images from DIR (default: here)",
@@ -189,7 +193,7 @@ constexpr Option kOptions[] = {
      [](CommandLine& c, const char*) { return c.wallpaper = true; }},
     {"--overlay", nullptr, nullptr, "Wayland screen saver over the windows",
      [](CommandLine& c, const char*) { return c.overlay = true; }},
-    {"--output", nullptr, "NAME", "Wayland output to draw on (default: compositor's)",
+    {"--output", nullptr, "NAME", "only this Wayland output; repeatable (default all)",
      ApplyOutput, "the output must be named"},
     {"--texture", nullptr, "NAME", "flame, cloud or random (default random)",
      [](CommandLine& c, const char* v) { return ParseChoice(v, kTextureNames, c.look.textureOption); },
@@ -290,7 +294,7 @@ bool CheckModesAgree(const CommandLine& c, std::string& error) {
     clash = apart("--window-id", c.overlay ? "--overlay" : "--wallpaper");
   } else if (c.overlay && c.root) {
     clash = apart("--root", "--overlay");
-  } else if (!c.output.empty() && !c.layerShellMode()) {
+  } else if (!c.outputs.empty() && !c.layerShellMode()) {
     clash = "'--output' needs '--wallpaper' or '--overlay'";
   }
   if (clash.empty()) return true;
@@ -315,10 +319,14 @@ std::string BuildUsageText() {
       "-gldebug are passed on unchanged. The options from --texture on set the\n"
       "starting look; the r key still resets everything to the built-in defaults\n"
       "and also turns the frame-rate clock off.\n"
+      "Without --root, --window-id, --wallpaper or --overlay the program opens its\n"
+      "own window: a native Wayland window where WAYLAND_DISPLAY is set, unless\n"
+      "--x11 or -display asks for X11; else GLUT's window on DISPLAY's X server.\n"
       "--wallpaper and --overlay draw on a Wayland compositor's layer shell when\n"
-      "WAYLAND_DISPLAY is set. They and host mode draw at most 60 frames a second,\n"
-      "30 on a software renderer (llvmpipe, softpipe, swrast), unless --max-fps or\n"
-      "-delay, whichever comes last, says otherwise.\n"
+      "WAYLAND_DISPLAY is set: on every output it has, and each one added later,\n"
+      "or on those that --output names. They and host mode draw at most 60 frames\n"
+      "a second, 30 on a software renderer (llvmpipe, softpipe, swrast), unless\n"
+      "--max-fps or -delay, whichever comes last, says otherwise.\n"
       "See gravimorph(6) for the controls, host mode, Wayland and exit statuses.\n";
   return text;
 }
@@ -388,6 +396,23 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
     }
   }
   return CheckModesAgree(out, error);
+}
+
+std::optional<int> ReadCommandLineOrAnswer(int argc, const char* const* argv, CommandLine& out) {
+  std::string error;
+  if (!ParseCommandLine(argc, argv, out, error)) {
+    fprintf(stderr, "%s\n", error.c_str());
+    return kUsageErrorStatus;
+  }
+  if (out.showHelp) {
+    fputs(UsageText(), stdout);
+    return 0;
+  }
+  if (out.showVersion) {
+    fputs(VersionText(), stdout);
+    return 0;
+  }
+  return std::nullopt;
 }
 
 std::string GlutOptionValue(const CommandLine& commandLine, const char* name) {

@@ -38,10 +38,14 @@ struct CommandLine {
   bool hasWindowId = false;
   unsigned long windowId = 0;
   // On a Wayland compositor's layer shell: behind the windows, or over them
-  // until the user comes back. Empty `output`: the compositor's choice.
+  // until the user comes back. Every output the compositor has, or only
+  // those that --output names, once or more.
   bool wallpaper = false;
   bool overlay = false;
-  std::string output;
+  std::vector<std::string> outputs;
+  // --x11: GLUT's window on X11 (or, with --wallpaper, the root window) even
+  // where WAYLAND_DISPLAY names a compositor.
+  bool x11 = false;
   LookOptions look;
   // --seed: a number, or the system's randomness; neither given: the shell's default.
   std::optional<uint32_t> seed;
@@ -67,6 +71,10 @@ inline constexpr long kLongestFrameDelayUs = 1000000;
 // Reads the arguments; on a usage error returns false with a one-line
 // message naming the argument.
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error);
+// Reads the arguments and answers --help and --version on standard output,
+// a usage error on standard error: the status to end with at once, or
+// nothing when the program is to run.
+std::optional<int> ReadCommandLineOrAnswer(int argc, const char* const* argv, CommandLine& out);
 // The value of the last GLUT option `name` given (-display, -geometry), or
 // empty when it is not given.
 std::string GlutOptionValue(const CommandLine& commandLine, const char* name);

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "app/command_line.h"
@@ -7,7 +8,9 @@
 #include "app/host_shell.h"
 #include "app/shell.h"
 #include "resources/textures.h"
+#include "state/printable_text.h"
 #ifdef GRAVIMORPH_WAYLAND
+#include "app/wayland_outputs.h"
 #include "app/wayland_shell.h"
 #endif
 
@@ -24,9 +27,9 @@ constexpr int kNoWaylandStatus = 1;
 // On X11 the wallpaper is the root window of host mode, and the screen
 // saver's part belongs to xscreensaver, which runs the program with --root.
 int ChooseLayerShellOrRoot(CommandLine& commandLine) {
-  if (InWaylandSession(getenv("WAYLAND_DISPLAY"))) {
+  if (!commandLine.x11 && InWaylandSession(getenv("WAYLAND_DISPLAY"))) {
 #ifdef GRAVIMORPH_WAYLAND
-    RunWaylandShell(commandLine);
+    RunOnEveryOutput(commandLine);
 #else
     fprintf(stderr, "gravimorph: this build has no Wayland support for --wallpaper or --overlay\n");
     return kNoWaylandStatus;
@@ -41,6 +44,32 @@ int ChooseLayerShellOrRoot(CommandLine& commandLine) {
   commandLine.root = true;
   return 0;
 }
+
+constexpr int kNoDisplayStatus = 1;
+
+// The stand-alone window: a native Wayland window where the session names a
+// compositor, as GTK 4, Qt 6 and SDL 3 choose, unless --x11 or GLUT's
+// -display asks for X11; GLUT's window on X11 otherwise, and where no
+// compositor takes the connection. Returns 0 for GLUT's window, or the
+// status to end with when there is no display of either kind.
+int ChooseWaylandOrX11Window(const CommandLine& commandLine) {
+  const bool x11Asked = commandLine.x11 || !GlutOptionValue(commandLine, "-display").empty();
+  const char* waylandDisplay = getenv("WAYLAND_DISPLAY");
+  std::string noWayland;
+  if (!x11Asked && InWaylandSession(waylandDisplay)) {
+#ifdef GRAVIMORPH_WAYLAND
+    noWayland = RunWaylandWindow(commandLine);
+#else
+    noWayland = "this build has no Wayland window for WAYLAND_DISPLAY '" + PrintableText(waylandDisplay) + "'";
+#endif
+  }
+  const char* xDisplay = getenv("DISPLAY");
+  if (x11Asked || (xDisplay && *xDisplay)) return 0;
+  const std::string why =
+      noWayland.empty() ? "neither WAYLAND_DISPLAY nor DISPLAY is set" : noWayland + ", and DISPLAY is not set";
+  fprintf(stderr, "gravimorph: no display to open a window on: %s\n", why.c_str());
+  return kNoDisplayStatus;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,19 +77,7 @@ int main(int argc, char** argv) {
   // program only once it has let go of what it opened.
   InstallStopSignals();
   CommandLine commandLine;
-  std::string error;
-  if (!ParseCommandLine(argc, argv, commandLine, error)) {
-    fprintf(stderr, "%s\n", error.c_str());
-    return kUsageErrorStatus;
-  }
-  if (commandLine.showHelp) {
-    fputs(UsageText(), stdout);
-    return 0;
-  }
-  if (commandLine.showVersion) {
-    fputs(VersionText(), stdout);
-    return 0;
-  }
+  if (const std::optional<int> status = ReadCommandLineOrAnswer(argc, argv, commandLine)) return *status;
   // Nothing is open yet, so a stop that came so early needs no more than this.
   if (stopRequested) EndProcess(0);
   ChooseImageFolder(commandLine.imageFolder, GRAVIMORPH_PROGRAM_TO_IMAGES);
@@ -69,5 +86,6 @@ int main(int argc, char** argv) {
     if (const int status = ChooseLayerShellOrRoot(commandLine)) return status;
   }
   if (commandLine.hostMode()) RunHostShell(commandLine);
+  if (const int status = ChooseWaylandOrX11Window(commandLine)) return status;
   RunGlutShell(commandLine);
 }

@@ -38,6 +38,15 @@ void* StopEvent();
 // it calls this. With a `timeoutMs` of 0 or more it returns after that long
 // at the latest.
 void WaitForInputOrStop(int fd, int timeoutMs = -1);
+// The same wait on several descriptors: sleeps until any of the `count` in
+// `fds` has something to read or has hung up, or a stop signal has come.
+void WaitForInputsOrStop(const int* fds, int count, int timeoutMs = -1);
+
+// A signal that, like a stop, wakes the waits above and raises `raised`,
+// but ends nothing: the process acts on it between frames. Installed with
+// the signal blocked, it is unblocked here, so one that came before is
+// delivered now.
+void InstallWakingSignal(int signal, volatile std::sig_atomic_t& raised);
 #endif
 
 // Sleeps until the frame clock's counter (state/clock.h) reads `until`; a

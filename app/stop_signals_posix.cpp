@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 // The read and write ends of the pipe the stop handler wakes a waiting loop through.
@@ -29,14 +30,34 @@ sigset_t StopSignalSet() {
   return set;
 }
 
-void RequestStop(int signal) {
-  const int savedErrno = errno;
-  if (stopSignal == 0) stopSignal = signal;
-  stopRequested = 1;
+// The flags that waking signals raise, by signal number.
+volatile std::sig_atomic_t* wakingFlags[NSIG] = {};
+
+void WakeTheWait() {
   // A full pipe is already readable, so a write that cannot be made is no loss.
   if (stopPipe[1] >= 0) {
     [[maybe_unused]] const ssize_t written = write(stopPipe[1], "", 1);
   }
+}
+
+void RaiseWakingFlag(int signal) {
+  const int savedErrno = errno;
+  if (wakingFlags[signal]) *wakingFlags[signal] = 1;
+  WakeTheWait();
+  errno = savedErrno;
+}
+
+void DrainStopPipe() {
+  char taken[64];
+  while (read(stopPipe[0], taken, sizeof taken) > 0) {
+  }
+}
+
+void RequestStop(int signal) {
+  const int savedErrno = errno;
+  if (stopSignal == 0) stopSignal = signal;
+  stopRequested = 1;
+  WakeTheWait();
   errno = savedErrno;
 }
 
@@ -81,8 +102,28 @@ void EndProcess(int status) {
   exit(status);
 }
 
-void WaitForInputOrStop(int fd, int timeoutMs) {
-  pollfd watched[2] = {{fd, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
-  // An interrupted poll returns to the caller, which looks at the flag.
-  poll(watched, 2, timeoutMs);
+void WaitForInputOrStop(int fd, int timeoutMs) { WaitForInputsOrStop(&fd, 1, timeoutMs); }
+
+void WaitForInputsOrStop(const int* fds, int count, int timeoutMs) {
+  std::vector<pollfd> watched;
+  for (int i = 0; i < count; ++i) watched.push_back({fds[i], POLLIN, 0});
+  watched.push_back({stopPipe[0], POLLIN, 0});
+  // An interrupted poll returns to the caller, which looks at the flags.
+  poll(watched.data(), watched.size(), timeoutMs);
+  // What a waking signal wrote is taken, or every later wait would end at
+  // once; what a stop wrote stays, as the stop does.
+  if (!stopRequested && (watched.back().revents & POLLIN)) DrainStopPipe();
+}
+
+void InstallWakingSignal(int signal, volatile std::sig_atomic_t& raised) {
+  wakingFlags[signal] = &raised;
+  struct sigaction action = {};
+  action.sa_handler = RaiseWakingFlag;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signal, &action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
 }

@@ -3,6 +3,12 @@
 // in a desktop OpenGL context, as a live wallpaper behind the windows or as
 // a screen saver over them. Wayland has no root window to draw into, and
 // compositors built on wlroots (and KDE's) offer this protocol instead.
+// Its other surface is the stand-alone program's own window, an xdg-shell
+// toplevel, which every Wayland compositor offers.
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 struct CommandLine;
 
@@ -12,3 +18,33 @@ struct CommandLine;
 // or exits with 0. With no display, no layer-shell protocol or a compositor
 // that does not answer within a few seconds it says which and exits with 1.
 [[noreturn]] void RunWaylandShell(const CommandLine& commandLine);
+
+// The stand-alone program as an xdg-shell window of its own, full screen at
+// first, with the GLUT window's controls. Returns only where no compositor
+// took the connection, with the reason in one line; otherwise runs as
+// RunWaylandShell does and ends the process, with 0 after the exit fade.
+std::string RunWaylandWindow(const CommandLine& commandLine);
+
+// What the supervisor of the drawing processes (app/wayland_outputs.cpp)
+// learns of the compositor's outputs, on a connection of its own that
+// makes no surface.
+struct WaylandOutputSeen {
+  // The output's number among the compositor's globals, which a drawing
+  // process finds it by; the same for every client.
+  uint32_t global;
+  std::string name;
+};
+// Connects and lists the globals as RunWaylandShell does, and fails as it
+// does, also for a name of --output that no output has.
+void WatchWaylandOutputs(const CommandLine& commandLine);
+// The outputs the compositor has now whose names have come.
+std::vector<WaylandOutputSeen> DescribedWaylandOutputs();
+// Handles what the compositor sent, without waiting; false once the
+// connection has ended.
+bool TakeOutputEvents();
+// The connection to wait on, everything asked of it sent.
+int FlushedWaylandFd();
+// Raises `answered` once the compositor has handled all asked before.
+void AskForWaylandAnswer(bool& answered);
+// Lets go of the connection: `status`, or 1 after a protocol error.
+int ReleaseOutputWatch(int status);

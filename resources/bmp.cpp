@@ -101,7 +101,6 @@ GLuint LoadBmpTexture(const char* fileName, int alpha, int threshold, std::strin
     return 0;
   }
   static uint8_t fileBytes[kBmpFileBytes];
-  static uint8_t texels[kTexelBytes];
   size_t length = 0;
   const bool readable = ReadBmpBytes(file, fileBytes, &length);
   const int readError = errno;
@@ -110,6 +109,12 @@ GLuint LoadBmpTexture(const char* fileName, int alpha, int threshold, std::strin
     ExplainUnreadable(problem, strerror(readError));
     return 0;
   }
+  return LoadBmpTextureFromBytes(fileBytes, length, alpha, threshold, problem);
+}
+
+GLuint LoadBmpTextureFromBytes(const uint8_t* fileBytes, size_t length, int alpha, int threshold,
+                               std::string* problem) {
+  static uint8_t texels[kTexelBytes];
   Explain(problem, BmpContentProblem(fileBytes, length));
   DecodeBmpTexels(fileBytes, length, alpha, threshold, texels);
   return UploadTexels(texels);

@@ -22,6 +22,10 @@ void DecodeBmpTexels(const uint8_t* fileBytes, size_t length, int alpha, int thr
 // for a complete 128 x 128 24-bit BMP).
 GLuint LoadBmpTexture(const char* fileName, int alpha, int threshold,
                       std::string* problem = nullptr);
+// The same from the bytes of an image already in memory (one built into the
+// program); `problem` as above.
+GLuint LoadBmpTextureFromBytes(const uint8_t* fileBytes, size_t length, int alpha, int threshold,
+                               std::string* problem = nullptr);
 // Why these bytes are not a complete uncompressed bottom-up 128 x 128 BMP of
 // 24 bits a pixel with its pixels at byte 54; empty when they are one.
 std::string BmpContentProblem(const uint8_t* fileBytes, size_t length);

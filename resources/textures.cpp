@@ -6,6 +6,7 @@
 #include <set>
 
 #include "resources/bmp.h"
+#include "resources/built_in_images.h"
 #include "resources/program_folder.h"
 #include "state/printable_text.h"
 
@@ -36,6 +37,21 @@ constexpr const char* kImageFolderNote = "gravimorph-image-folder";
 // The program's own image folder, named in the warnings when neither it nor
 // the working directory holds any image; empty when it was not looked in.
 std::string programImagesAlsoLookedIn;
+
+// Set where neither a folder nor the working directory gives the images and
+// the program holds them itself (the Windows programs).
+bool readBuiltInImages = false;
+
+bool HoldsBuiltInImages() { return FindBuiltInImage(kTextureFiles[0].fileName).bytes != nullptr; }
+
+GLuint LoadBuiltInTexture(const TextureFile& file, std::string* problem) {
+  const BuiltInImage image = FindBuiltInImage(file.fileName);
+  if (image.bytes == nullptr) {
+    *problem = "is not built into the program";
+    return 0;
+  }
+  return LoadBmpTextureFromBytes(image.bytes, image.length, file.alpha, file.threshold, problem);
+}
 
 std::string ImagePath(const char* fileName) {
   return imageFolder.empty() ? fileName : imageFolder + "/" + fileName;
@@ -97,7 +113,12 @@ std::string ProgramImageFolder(const std::string& installedRelative) {
 void ChooseImageFolder(const std::string& given, const std::string& installedRelative) {
   imageFolder = given;
   programImagesAlsoLookedIn.clear();
+  readBuiltInImages = false;
   if (!given.empty() || HoldsAnyImage(".")) return;
+  if (HoldsBuiltInImages()) {
+    readBuiltInImages = true;
+    return;
+  }
   const std::string programImages = ProgramImageFolder(installedRelative);
   if (programImages.empty()) return;
   if (HoldsAnyImage(programImages)) {
@@ -112,8 +133,9 @@ void LoadTextures() {
     if (textureCount == kTextureCapacity) break;  // a second load must not run off the table
     const std::string path = ImagePath(file.fileName);
     std::string problem;
-    textureTable[textureCount] =
-        LoadBmpTexture(path.c_str(), file.alpha, file.threshold, &problem);
+    textureTable[textureCount] = readBuiltInImages
+                                     ? LoadBuiltInTexture(file, &problem)
+                                     : LoadBmpTexture(path.c_str(), file.alpha, file.threshold, &problem);
     if (!problem.empty()) ReportImageProblem(file, problem, textureTable[textureCount] != 0);
     textureCount += 1;
   }

@@ -15,8 +15,9 @@ extern int textureCount;
 extern std::string imageFolder;
 
 // Sets imageFolder: `given` when it is not empty. Else the working directory
-// when it holds any of the five images, as it always was; else the program's
-// own images, when they are found: the folder that the note beside the
+// when it holds any of the five images, as it always was; else the images
+// built into the program, where it holds them (the Windows programs); else
+// the program's own images, when they are found: the folder that the note beside the
 // program names (a build tree), else `installedRelative` from the program's
 // folder (an installed tree); else the working directory still, and each
 // warning names both folders looked in.

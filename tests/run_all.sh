@@ -35,8 +35,9 @@ packages=(
   fonts-dejavu-core libbenchmark-dev clang-14 libclang-rt-14-dev
   xvfb xauth xdotool x11-apps x11-utils imagemagick openbox
   libx11-dev libxdamage-dev libxtst-dev libpng-dev python3 man-db groff-base webp
-  libwayland-dev libwayland-bin libegl-dev sway grim wtype weston xwayland
+  libwayland-dev libwayland-bin libegl-dev libxkbcommon-dev wayland-protocols sway grim wtype weston xwayland
   xscreensaver lintian appstream desktop-file-utils dpkg-dev file devscripts
+  g++-mingw-w64-x86-64-posix wine wine64 xserver-xephyr nsis
 )
 stage_started=$(date +%s)
 missing=()
@@ -98,9 +99,10 @@ stage_line build "$(targets_built "$logs/build.log") targets, $(warning_count "$
 
 failed=()
 # Two at a time: the end-to-end tests each start their own X server and the
-# program, which draws as fast as the CPU allows.
+# program, which draws as fast as the CPU allows. Without the session's
+# WAYLAND_DISPLAY, so that the program started on the X server draws there.
 stage_started=$(date +%s)
-if ! run_logged "$logs/ctest.log" xvfb-run -a -s "-screen 0 1280x1024x24" \
+if ! run_logged "$logs/ctest.log" env -u WAYLAND_DISPLAY xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir build-tests --output-on-failure -j2; then
   failed+=("ctest")
 fi

@@ -10,6 +10,7 @@ gravimorph_unit_test(unit_tests
   ${CMAKE_CURRENT_LIST_DIR}/unit/particles_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unit/bmp_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unit/layout_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/unit/command_line_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/unit/command_line_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unit/saver_arguments_test.cpp)
 target_compile_definitions(unit_tests PRIVATE
   GRAVIMORPH_DATA_DIR="${PROJECT_SOURCE_DIR}/data" GRAVIMORPH_VERSION="${PROJECT_VERSION}")

@@ -23,6 +23,10 @@ if(GRAVIMORPH_WAYLAND)
   add_executable(e2e_wayland_seat ${CMAKE_CURRENT_LIST_DIR}/wayland/wayland_seat.cpp ${seat_glue})
   target_include_directories(e2e_wayland_seat PRIVATE ${test_protocol_dir})
   target_link_libraries(e2e_wayland_seat PRIVATE PkgConfig::WAYLAND)
+  # Keys pressed by their places on a keyboard of a given layout.
+  add_executable(e2e_wayland_keys ${CMAKE_CURRENT_LIST_DIR}/wayland/wayland_keys.cpp ${seat_glue})
+  target_include_directories(e2e_wayland_keys PRIVATE ${test_protocol_dir})
+  target_link_libraries(e2e_wayland_keys PRIVATE PkgConfig::WAYLAND)
 
   # A compositor of the tests' own, on libwayland-server (Debian:
   # libwayland-dev), for the answers to the layer surface that no real
@@ -37,8 +41,17 @@ if(GRAVIMORPH_WAYLAND)
     COMMAND ${WAYLAND_SCANNER} private-code ${layer_shell_xml} ${layer_shell_server_code}
     DEPENDS ${layer_shell_xml}
     COMMENT "Generating the layer-shell protocol glue for the fake compositor")
+  # The layer shell's popup request names xdg-shell's popup, whose interface
+  # comes with xdg-shell's glue.
+  set(xdg_shell_server_code ${test_protocol_dir}/xdg-shell-protocol.c)
+  add_custom_command(OUTPUT ${xdg_shell_server_code}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${test_protocol_dir}
+    COMMAND ${WAYLAND_SCANNER} private-code ${WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml
+      ${xdg_shell_server_code}
+    DEPENDS ${WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml
+    COMMENT "Generating the xdg-shell protocol glue for the fake compositor")
   add_executable(e2e_fake_compositor ${CMAKE_CURRENT_LIST_DIR}/wayland/fake_compositor.cpp
-    ${layer_shell_server_header} ${layer_shell_server_code})
+    ${layer_shell_server_header} ${layer_shell_server_code} ${xdg_shell_server_code})
   target_include_directories(e2e_fake_compositor PRIVATE ${test_protocol_dir})
   target_link_libraries(e2e_fake_compositor PRIVATE PkgConfig::WAYLAND_SERVER)
 
@@ -46,8 +59,9 @@ if(GRAVIMORPH_WAYLAND)
   target_link_libraries(e2e_wayland_test PRIVATE e2e_harness GTest::gtest_main)
   target_compile_definitions(e2e_wayland_test PRIVATE
     WAYLAND_SEAT_BINARY="$<TARGET_FILE:e2e_wayland_seat>"
+    WAYLAND_KEYS_BINARY="$<TARGET_FILE:e2e_wayland_keys>"
     FAKE_COMPOSITOR_BINARY="$<TARGET_FILE:e2e_fake_compositor>")
-  add_dependencies(e2e_wayland_test e2e_wayland_seat e2e_fake_compositor)
+  add_dependencies(e2e_wayland_test e2e_wayland_seat e2e_wayland_keys e2e_fake_compositor)
   gtest_discover_tests(e2e_wayland_test TEST_PREFIX "e2e." DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS e2e TIMEOUT 300 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endif()

@@ -5,10 +5,11 @@
 // and hands a script of inputs to the real keyboard, special-key and mouse
 // callbacks, so one script always gives the same pictures. Needs an X server:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" render_frames --out f.png 4500:key:o 7000:shot
-#include <GL/freeglut.h>
+#include <GL/gl.h>
+// GL_SAMPLE_BUFFERS is of GL 1.3, beyond what Windows' gl.h declares.
+#include <GL/glext.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,14 +19,12 @@
 
 #include "app/command_line.h"
 #include "app/frame_loop.h"
-#include "app/glut_shell.h"
 #include "app/lifecycle.h"
 #include "resources/textures.h"
 #include "sim/controls.h"
 #include "state/frame.h"
 #include "state/window.h"
-#include "tools/png_image.h"
-#include "tools/window_size.h"
+#include "tools/render_window.h"
 
 namespace {
 constexpr int kDefaultWidth = 320;
@@ -33,18 +32,18 @@ constexpr int kDefaultHeight = 240;
 constexpr double kDefaultStepMs = 1000.0 / 60.0;
 constexpr int kUsageError = 2;
 constexpr int kEscapeKey = 27;
-// The window must keep the requested size for this many event polls in a row
-// before drawing starts: freeglut's full-screen request may still be on its way.
-constexpr int kSettledPolls = 20;
-constexpr std::chrono::seconds kResizeTimeout{30};
+// The other buttons and the release, numbered as GLUT numbers them.
+constexpr int kMiddleButton = 1;
+constexpr int kRightButton = 2;
+constexpr int kButtonUp = 1;
 
 enum class Action { kKey, kSpecialKey, kMouse, kShot };
 
 struct ScriptEvent {
   unsigned atMs = 0;
   Action action = Action::kShot;
-  int code = 0;    // key character, GLUT special key or mouse button
-  int state = 0;   // GLUT_DOWN or GLUT_UP for the mouse
+  int code = 0;    // key character, special key or mouse button, as GLUT numbers them
+  int state = 0;   // kButtonDown or kButtonUp for the mouse
   int repeat = 1;  // presses of a key
 };
 
@@ -105,23 +104,23 @@ int ParseKeyName(const std::string& name, const std::string& event) {
 }
 
 int ParseSpecialKey(const std::string& name, const std::string& event) {
-  if (name == "left") return GLUT_KEY_LEFT;
-  if (name == "right") return GLUT_KEY_RIGHT;
-  if (name == "up") return GLUT_KEY_UP;
-  if (name == "down") return GLUT_KEY_DOWN;
+  if (name == "left") return kKeyLeft;
+  if (name == "right") return kKeyRight;
+  if (name == "up") return kKeyUp;
+  if (name == "down") return kKeyDown;
   UsageError("unknown special key in " + event);
 }
 
 int ParseMouseButton(const std::string& name, const std::string& event) {
-  if (name == "left") return GLUT_LEFT_BUTTON;
-  if (name == "middle") return GLUT_MIDDLE_BUTTON;
-  if (name == "right") return GLUT_RIGHT_BUTTON;
+  if (name == "left") return kLeftButton;
+  if (name == "middle") return kMiddleButton;
+  if (name == "right") return kRightButton;
   UsageError("unknown mouse button in " + event);
 }
 
 int ParseMouseState(const std::string& name, const std::string& event) {
-  if (name == "down") return GLUT_DOWN;
-  if (name == "up") return GLUT_UP;
+  if (name == "down") return kButtonDown;
+  if (name == "up") return kButtonUp;
   UsageError("mouse state must be down or up in " + event);
 }
 
@@ -222,14 +221,11 @@ int shotsLeft = 0;
   std::exit(1);
 }
 
-void DrawNothing() {}
-
 // Init went full screen; the pictures want exactly the requested size, as
 // both the X server and the reshape callback see it.
 void RequireWindowSize(int width, int height) {
-  if (!BringWindowToSize(width, height, kSettledPolls, kResizeTimeout)) {
-    Fail("the window stays " + std::to_string(glutGet(GLUT_WINDOW_WIDTH)) + " x " +
-         std::to_string(glutGet(GLUT_WINDOW_HEIGHT)) + " instead of " + std::to_string(width) +
+  if (!SettleRenderWindow(width, height)) {
+    Fail("the window stays " + RenderWindowSizeText() + " instead of " + std::to_string(width) +
          " x " + std::to_string(height));
   }
 }
@@ -276,7 +272,7 @@ RgbImage ReadDrawnFrame(int width, int height) {
 
 void WriteShot(const RgbImage& image, const std::string& path) {
   std::string error;
-  if (!WritePng(path, image, error)) Fail("cannot write " + path + ": " + error);
+  if (!WriteShotFile(path, image, error)) Fail("cannot write " + path + ": " + error);
 }
 
 unsigned FrameTime(long frame, double stepMs) {
@@ -311,8 +307,7 @@ long RunScript(const Options& options) {
         Apply(script[next]);
       }
     }
-    glutMainLoopEvent();
-    if (!WindowHasSize(options.width, options.height)) {
+    if (!TakeRenderWindowEvents(options.width, options.height)) {
       Fail("the window changed size at " + std::to_string(now) + " ms");
     }
     elapsedMs = now;
@@ -324,7 +319,7 @@ long RunScript(const Options& options) {
         WriteShot(image, ShotPath(options.outPattern, shotNumber++));
       }
     }
-    glutSwapBuffers();
+    ShowRenderedFrame();
   }
   return frame;
 }
@@ -347,17 +342,7 @@ int main(int argc, char** argv) {
   textScaleChoice = options.textScale;
   std::atexit(ReportEndBeforeLastShot);
 
-  // The program's own window code, display mode and fallback included; GLUT
-  // gets no arguments, the X server comes from DISPLAY.
-  windowWidth = static_cast<unsigned>(options.width);
-  windowHeight = static_cast<unsigned>(options.height);
-  char* glutArgv[] = {argv[0], nullptr};
-  windowShell = &glutWindowShell;
-  InitWindow(1, glutArgv);
-  RegisterShellCallbacks();
-  // Frames are drawn below on the script's clock, never by the event loop.
-  glutDisplayFunc(DrawNothing);
-  glutIdleFunc(nullptr);
+  OpenRenderWindow(options.width, options.height, argv[0]);
   elapsedMs = 0;
   if (!Init()) Fail("Init failed");
   RequireAllImages(options.dataDir);

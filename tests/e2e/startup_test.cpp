@@ -72,12 +72,14 @@ TEST_F(StartupTest, OpensOneQuietFullScreenWindowAndEscapeFadesOutToExitCodeZero
 }
 
 // Without a display to draw on the program ends at once with status 1, as
-// the README and the man page say, stand-alone (freeglut's own message) and
-// in host mode alike, and draws nothing.
+// the README and the man page say, stand-alone (one line that names both
+// kinds of display looked for, or freeglut's own message for the X display
+// named) and in host mode alike, and draws nothing.
 struct NoDisplayCase {
   const char* name;
   std::vector<std::string> arguments;
   const char* says;
+  std::vector<std::string> environment = {};
 };
 
 void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
@@ -86,7 +88,9 @@ class NoDisplayTest : public ::testing::TestWithParam<NoDisplayCase> {};
 
 TEST_P(NoDisplayTest, EndsWithStatusOneAndOneMessage) {
   const NoDisplayCase& c = GetParam();
-  std::vector<std::string> argv = {"env", "-u", "DISPLAY", GravimorphBinary().string()};
+  std::vector<std::string> argv = {"env", "-u", "DISPLAY"};
+  argv.insert(argv.end(), c.environment.begin(), c.environment.end());
+  argv.push_back(GravimorphBinary().string());
   argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
   const CommandResult result = RunCommand(argv, "", Seconds(60));
   ASSERT_FALSE(result.timedOut);
@@ -97,8 +101,15 @@ TEST_P(NoDisplayTest, EndsWithStatusOneAndOneMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, NoDisplayTest,
-    ::testing::Values(NoDisplayCase{"StandAlone", {}, "failed to open display"},
-                      NoDisplayCase{"Windowed", {"--window"}, "failed to open display"},
+    ::testing::Values(NoDisplayCase{"StandAlone", {},
+                                    "gravimorph: no display to open a window on: neither WAYLAND_DISPLAY nor "
+                                    "DISPLAY is set\n"},
+                      NoDisplayCase{"Windowed", {"--window"}, "neither WAYLAND_DISPLAY nor DISPLAY is set"},
+                      // A compositor's name with no compositor behind it.
+                      NoDisplayCase{"NoCompositor",
+                                    {},
+                                    "'/nonexistent/wayland-9', and DISPLAY is not set\n",
+                                    {"WAYLAND_DISPLAY=/nonexistent/wayland-9"}},
                       // A display that no server answers on.
                       NoDisplayCase{"StandAloneNamed", {"-display", ":32000"}, "failed to open display"},
                       NoDisplayCase{"Host", {"--root"}, "gravimorph: "}),

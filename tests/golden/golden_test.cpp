@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/golden/scenes.h"
 #include "tests/support/harness.h"
 #include "tools/png_image.h"
 
@@ -34,27 +35,9 @@ constexpr int kScreenHeight = 1024;
 constexpr e2e::Seconds kRenderTimeout{240};
 constexpr char kRegenerateCommand[] = "cmake --build <build folder> --target golden_frames";
 
-struct Scene {
-  std::string name;
-  std::vector<std::string> events;
-};
+using Scene = GoldenScene;
 
-// Printed in test names and failure messages.
-std::ostream& operator<<(std::ostream& out, const Scene& scene) { return out << scene.name; }
-
-std::vector<Scene> ReadScenes() {
-  std::vector<Scene> scenes;
-  std::ifstream file(GOLDEN_DIR "/scenes.txt");
-  if (!file) std::cerr << "golden_test: cannot read " GOLDEN_DIR "/scenes.txt\n";
-  for (std::string line; std::getline(file, line);) {
-    std::istringstream words(line);
-    Scene scene;
-    if (!(words >> scene.name) || scene.name[0] == '#') continue;
-    for (std::string event; words >> event;) scene.events.push_back(event);
-    scenes.push_back(scene);
-  }
-  return scenes;
-}
+std::vector<Scene> ReadScenes() { return ReadGoldenScenes(GOLDEN_DIR "/scenes.txt"); }
 
 Scene FindScene(const std::string& name) {
   for (const Scene& scene : ReadScenes()) {

@@ -24,6 +24,9 @@ SOURCES = {".cpp", ".h", ".hpp", ".cc"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 # A shell is a file of app/ named after the window system it owns: glut_shell.cpp, win32_shell.h.
 SHELL = re.compile(r"^app/([a-z0-9_]+_shell)\.(cpp|h)$")
+# A shell's own dialogs, in a file named for its window system beside it (win32_settings.cpp
+# beside win32_shell.cpp), talk to that window system too.
+SHELL_COMPANION = re.compile(r"^app/([a-z0-9]+)_[a-z0-9_]+\.(cpp|h)$")
 WINDOW_SYSTEM = re.compile(
     r"^(GL/(freeglut|glut|glx)|X11/|wayland-|EGL/|xkbcommon/|(windows|wingdi|winuser)\.h$)"
     r"|-client-protocol\.h$",
@@ -41,6 +44,11 @@ def resolve(root, source, target, quoted):
             except ValueError:
                 return target  # it leaves the project
     return target
+
+
+def is_shell_companion(root, source):
+    companion = SHELL_COMPANION.match(source)
+    return bool(companion) and (root / "app" / f"{companion.group(1)}_shell.cpp").is_file()
 
 
 def faults_of_include(root, source, room, target, reached):
@@ -66,7 +74,7 @@ def faults_of_include(root, source, room, target, reached):
             return None
         if room != "app":
             return f"window-system header {target} below app/ (only the shells in app/ talk to it)"
-        if not shell:
+        if not shell and not is_shell_companion(root, source):
             return f"window-system header {target} outside a shell (only app/*_shell.* talk to it)"
     return None
 

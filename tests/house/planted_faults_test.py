@@ -23,6 +23,7 @@ FAULTS = {
     "app/host_shell.cpp": '#include "app/glut_shell.h"',    # a shell reaching another shell
     "scene/stars.cpp": "#include <GL/freeglut.h>",          # a window system below app/
     "app/lifecycle.cpp": "#include <X11/Xlib.h>",           # a window system outside a shell
+    "app/frame_loop.cpp": "#include <windows.h>",            # named for no shell's window system
 }
 
 # New files the rule allows: a platform file reading windows.h, and a future shell with its own
@@ -33,6 +34,7 @@ ALLOWED_FILES = {
                            '#include "app/frame_loop.h"\n#include <windows.h>\n'
                            '#include <GL/gl.h>\n#include <GL/glu.h>\n',
     "app/win32_shell.h": "#pragma once\n",
+    "app/win32_dialog.cpp": '#include "app/command_line.h"\n#include <windows.h>\n',
 }
 
 

@@ -251,8 +251,12 @@ ChildProcess::ChildProcess(const SpawnOptions& options) {
     }
     return false;
   };
+  // A compositor of the test's own session would take the program away from
+  // the X server it is meant for: a child sees WAYLAND_DISPLAY only when the
+  // test gives it.
+  const auto waylandSession = [](const char* entry) { return std::strncmp(entry, "WAYLAND_DISPLAY=", 16) == 0; };
   for (char** entry = environ; *entry; ++entry) {
-    if (!givenHere(*entry)) environment.emplace_back(*entry);
+    if (!givenHere(*entry) && !waylandSession(*entry)) environment.emplace_back(*entry);
   }
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
@@ -539,7 +543,13 @@ void SavePng(const Image& image, const fs::path& path) {
 
 // --- XServer -------------------------------------------------------------------
 
-XServer::XServer(int width, int height, const fs::path& logDir) {
+XServer::XServer(int width, int height, const fs::path& logDir)
+    : XServer({"Xvfb", "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24",
+               "-nolisten", "tcp", "-noreset", "-nocursor"},
+              logDir, "") {}
+
+XServer::XServer(const std::vector<std::string>& serverArgv, const fs::path& logDir,
+                 const std::string& hostDisplay) {
   fs::create_directories(logDir);
   int ready[2];
   MakePipe(ready);
@@ -551,9 +561,9 @@ XServer::XServer(int width, int height, const fs::path& logDir) {
   // Xvfb picks a free display number itself and names it on the pipe once
   // it accepts clients, so parallel tests never race for a number.
   SpawnOptions options;
-  options.argv = {"Xvfb", "-displayfd", std::to_string(readyWrite.Get()),
-                  "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24",
-                  "-nolisten", "tcp", "-noreset", "-nocursor"};
+  options.argv = serverArgv;
+  options.argv.insert(options.argv.begin() + 1, {"-displayfd", std::to_string(readyWrite.Get())});
+  options.display = hostDisplay;
   options.stdoutFd = log.Get();
   options.stderrFd = log.Get();
   options.inheritedFd = readyWrite.Get();
@@ -570,7 +580,7 @@ XServer::XServer(int width, int height, const fs::path& logDir) {
     if (got < 0 && errno == EINTR) continue;
     char c;
     if (got <= 0 || read(readyRead.Get(), &c, 1) != 1) {
-      throw std::runtime_error("Xvfb did not start; its log:\n" + ReadWholeFile(logPath));
+      throw std::runtime_error(serverArgv[0] + " did not start; its log:\n" + ReadWholeFile(logPath));
     }
     number += c;
   }

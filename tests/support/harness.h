@@ -123,6 +123,10 @@ void SavePng(const Image& image, const std::filesystem::path& path);
 class XServer {
  public:
   XServer(int width, int height, const std::filesystem::path& logDir);
+  // Another X server, `serverArgv` (its program first, -displayfd added),
+  // such as Xephyr shown on `hostDisplay`; its log goes to xvfb.log too.
+  XServer(const std::vector<std::string>& serverArgv, const std::filesystem::path& logDir,
+          const std::string& hostDisplay);
   ~XServer();
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;

@@ -12,9 +12,9 @@
 //   --silent                  takes the connection and never answers it: a
 //                             compositor that hangs
 //
-// With OUTPUT_NAME it also offers one output of that name, whatever bytes
-// it holds, as a compositor hands on a name that a monitor or its
-// configuration gave.
+// It offers one output, named OUTPUT_NAME (whatever bytes it holds, as a
+// compositor hands on a name that a monitor or its configuration gave), or
+// FAKE-1 without it.
 //
 // It listens on SOCKET_NAME in XDG_RUNTIME_DIR, prints "ready" once it does
 // and "client connected" once it has taken its first client's connection,
@@ -139,7 +139,7 @@ void BindLayerShell(wl_client* client, void*, uint32_t version, uint32_t id) {
 
 // The first version whose outputs tell their names.
 constexpr uint32_t kOutputVersion = 4;
-const char* outputName = nullptr;
+const char* outputName = "FAKE-1";
 
 const struct wl_output_interface outputImplementation = {.release = DestroyResource};
 
@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
   if (mode != Mode::kSilent) {
     wl_global_create(display, &wl_compositor_interface, kCompositorVersion, nullptr, BindCompositor);
     wl_global_create(display, &zwlr_layer_shell_v1_interface, kLayerShellVersion, nullptr, BindLayerShell);
-    if (outputName) wl_global_create(display, &wl_output_interface, kOutputVersion, nullptr, BindOutput);
+    wl_global_create(display, &wl_output_interface, kOutputVersion, nullptr, BindOutput);
   }
   if (wl_display_add_socket(display, argv[2]) != 0) {
     fprintf(stderr, "fake_compositor: cannot listen on '%s' in XDG_RUNTIME_DIR: %s\n", argv[2], strerror(errno));

@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -228,9 +230,11 @@ class WaylandTest : public ::testing::Test {
     ASSERT_TRUE(compositor_->IsRunning()) << "sway ended:\n" << ReadFile(artifacts_ / "compositor.log");
   }
 
-  void StartWestonWithoutLayerShell() {
+  // With `options` of weston's own beside those of its headless backend.
+  void StartWestonWithoutLayerShell(const std::vector<std::string>& options = {}) {
     STEP_OR_SKIP(Prepare({"weston"}));
-    StartCompositor({"weston", "--backend=headless-backend.so", "--socket=wayland-weston", "--no-config"}, {});
+    StartCompositor(Joined({"weston", "--backend=headless-backend.so", "--socket=wayland-weston", "--no-config"}, options),
+                    {});
     ASSERT_TRUE(WaitUntil(
         [&] { return fs::exists(runtime_ / "wayland-weston") || !compositor_->IsRunning(); }, kTimeout));
     ASSERT_TRUE(compositor_->IsRunning()) << "weston ended:\n" << ReadFile(artifacts_ / "compositor.log");
@@ -330,6 +334,24 @@ class WaylandTest : public ::testing::Test {
     StartClient({"weston-simple-egl", "-o"}, "window.log");
     ASSERT_TRUE(WaitForScreen(ShowsWindowNotScene, "window.png"))
         << "the window did not cover the screen: " << lastReport_;
+  }
+
+  // Starts a full-screen, opaque window that draws a turning triangle on
+  // every frame, and counts the program's frames while that window draws
+  // kCoverFrames of its own: proof that the compositor kept showing frames.
+  int ProgramFramesWhileAWindowDrawsOverIt(const std::string& shotName) {
+    const fs::path coverLog = artifacts_ / "cover.log";
+    StartClient({"weston-simple-egl", "-f", "-o"}, "cover.log", {"WAYLAND_DEBUG=1"});
+    EXPECT_TRUE(WaitForScreen([](const Image& shot) { return LookAtFunnel(shot).litShare < 0.3; }, shotName))
+        << lastReport_;
+    const int programFrames = CountCommits(ProgramErrPath());
+    const int coverFrames = CountCommits(coverLog);
+    EXPECT_TRUE(WaitUntil([&] { return CountCommits(coverLog) >= coverFrames + kCoverFrames; }, kTimeout))
+        << "the covering window drew " << CountCommits(coverLog) - coverFrames << " frames";
+    const int drawn = CountCommits(ProgramErrPath()) - programFrames;
+    std::cout << "frames drawn meanwhile: " << drawn << " while the cover drew " << CountCommits(coverLog) - coverFrames
+              << "\n";
+    return drawn;
   }
 
   // A seat with a pointer and a keyboard, which the headless compositor
@@ -601,18 +623,7 @@ TEST_F(WaylandTest, WallpaperCoveredByAFullScreenWindowDrawsNoFrames) {
   STEP_OR_SKIP(StartSway());
   StartProgram(Joined({"--wallpaper"}, kStillPlainLook), {"WAYLAND_DEBUG=1"});
   ASSERT_TRUE(WaitForFunnel("wallpaper.png")) << lastReport_ << "\n" << Stderr();
-  const fs::path coverLog = artifacts_ / "cover.log";
-  // Full screen and opaque, drawing a turning triangle on every frame.
-  StartClient({"weston-simple-egl", "-f", "-o"}, "cover.log", {"WAYLAND_DEBUG=1"});
-  ASSERT_TRUE(WaitForScreen([](const Image& shot) { return LookAtFunnel(shot).litShare < 0.3; }, "covered.png"))
-      << lastReport_;
-  const int wallpaperFrames = CountCommits(ProgramErrPath());
-  const int coverFrames = CountCommits(coverLog);
-  ASSERT_TRUE(WaitUntil([&] { return CountCommits(coverLog) >= coverFrames + kCoverFrames; }, kTimeout))
-      << "the covering window drew " << CountCommits(coverLog) - coverFrames << " frames";
-  const int drawnWhileCovered = CountCommits(ProgramErrPath()) - wallpaperFrames;
-  std::cout << "frames drawn while covered: " << drawnWhileCovered << " while the cover drew "
-            << CountCommits(coverLog) - coverFrames << "\n";
+  const int drawnWhileCovered = ProgramFramesWhileAWindowDrawsOverIt("covered.png");
   RecordProperty("frames_while_covered", drawnWhileCovered);
   EXPECT_LE(drawnWhileCovered, kHandfulOfFrames);
 }
@@ -625,6 +636,8 @@ struct FrameCap {
   const char* name;
   std::vector<std::string> arguments;
   int cap;
+  // None: the stand-alone window, full screen.
+  std::vector<std::string> role = {"--wallpaper"};
 };
 
 std::ostream& operator<<(std::ostream& out, const FrameCap& cap) { return out << cap.name; }
@@ -641,7 +654,7 @@ TEST_P(WaylandFrameCapTest, WallpaperFramesStayWithinTheCap) {
   const int cap = GetParam().cap;
   STEP_OR_SKIP(StartSway());
   ToolOrFail({"swaymsg", "output", "HEADLESS-1", "mode", kFastMode});
-  StartProgram(Joined(Joined({"--wallpaper"}, GetParam().arguments), kStillPlainLook), {"WAYLAND_DEBUG=1"});
+  StartProgram(Joined(Joined(GetParam().role, GetParam().arguments), kStillPlainLook), {"WAYLAND_DEBUG=1"});
   ASSERT_TRUE(WaitForFunnel("wallpaper.png", kFastWidth, kFastHeight)) << lastReport_;
   const size_t first = CommitTimes(ProgramErrPath()).size();
   std::vector<double> times;
@@ -661,7 +674,9 @@ INSTANTIATE_TEST_SUITE_P(
     Caps, WaylandFrameCapTest,
     ::testing::Values(FrameCap{"MaxFps", {"--max-fps", "10"}, 10},
                       // 60, or lower on a software renderer.
-                      FrameCap{"Default", {}, 60}),
+                      FrameCap{"Default", {}, 60},
+                      // The window's cap is the X11 window's: none unless given.
+                      FrameCap{"WindowMaxFps", {"--max-fps", "10"}, 10, {}}),
     [](const ::testing::TestParamInfo<FrameCap>& info) { return std::string(info.param.name); });
 
 // The first sign of the user ends the overlay, with the fade, whatever it is.
@@ -950,6 +965,756 @@ INSTANTIATE_TEST_SUITE_P(
                                     "gravimorph: the Wayland compositor has no output named "
                                     "'DP-1' (outputs: bad\\nname\\x1b[31m)\n"}),
     [](const ::testing::TestParamInfo<OddOutputName>& info) { return std::string(info.param.name); });
+
+// --- The stand-alone window ------------------------------------------------
+
+// sway tiles every window, and the user who wants the 512 x 512 window there
+// floats it, as this line of its configuration does.
+constexpr const char* kFloatTheWindow = "for_window [app_id=\"gravimorph\"] floating enable";
+constexpr int kWindowedSide = 512;
+// A still camera and the funnel's bands in lines, which every difference of
+// the view shows; next to no particles, whose motion no two runs share.
+const std::vector<std::string> kStillWireframe = {"--seed", "0", "--paused", "--no-textures",
+                                                  "--polygons", "lines", "--particles", "0.001"};
+// The first letterbox band blacks out the rows of the message line, where
+// only the text is then lit.
+const std::vector<std::string> kDarkMessageRow = {"--letterbox", "1"};
+// The message row and the help page at a text scale of 1, as the X tests
+// of the controls read them.
+constexpr Box kMessageRow{0, 0, 400, 32};
+constexpr Box kHelpPage{0, 36, 640, 520};
+// The help page adds thousands of text pixels; a confirmation a few dozen.
+constexpr int kHelpTextPixels = 3000;
+constexpr int kMessageTextPixels = 20;
+constexpr int kFewTextPixels = 3;
+
+// What sway's tree says of the program's window: app id, title, full-screen
+// mode, the size of what it shows and its border ("normal": sway draws the
+// title bar, as asked through xdg-decoration).
+constexpr const char* kWindowInTree = R"(
+import json, sys
+def walk(node):
+    if node.get("app_id") == "gravimorph":
+        r = node["window_rect"]
+        print(node["app_id"], node["name"], node["fullscreen_mode"], r["width"], r["height"], node["border"])
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        walk(child)
+walk(json.load(sys.stdin))
+)";
+
+struct SwayWindow {
+  std::string appId;
+  std::string title;
+  int fullScreenMode = -1;
+  int width = 0;
+  int height = 0;
+  std::string border;
+};
+
+std::ostream& operator<<(std::ostream& out, const SwayWindow& w) {
+  return out << "app id '" << w.appId << "', title '" << w.title << "', full screen " << w.fullScreenMode << ", "
+             << w.width << " x " << w.height << ", border " << w.border;
+}
+
+int TextPixels(const Image& shot, const Box& box) { return FindPixels(shot, box, IsTextPixel).count; }
+
+// The pixels of two pictures of one size whose channels differ by more than
+// `tolerance`; every pixel when the sizes differ.
+int DifferingPixels(const Image& a, const Image& b, int tolerance) {
+  if (a.width != b.width || a.height != b.height) return std::max(a.width * a.height, b.width * b.height);
+  int differing = 0;
+  for (size_t i = 0; i + 2 < a.rgb.size(); i += 3) {
+    for (size_t c = 0; c < 3; ++c) {
+      if (std::abs(int(a.rgb[i + c]) - int(b.rgb[i + c])) > tolerance) {
+        ++differing;
+        break;
+      }
+    }
+  }
+  return differing;
+}
+
+// The columns of a row of text, the box around the pixels a test passes.
+Image Crop(const Image& shot, const Box& box) {
+  Image part;
+  part.width = box.right - box.left;
+  part.height = box.bottom - box.top;
+  for (int y = box.top; y < box.bottom; ++y) {
+    const auto row = shot.rgb.begin() + (static_cast<std::ptrdiff_t>(y) * shot.width + box.left) * 3;
+    part.rgb.insert(part.rgb.end(), row, row + static_cast<std::ptrdiff_t>(part.width) * 3);
+  }
+  return part;
+}
+
+class WaylandWindowTest : public WaylandTest {
+ protected:
+  // The program with no option of a role, as a desktop's launcher starts it,
+  // with no X display to fall back on.
+  ChildProcess& StartWindow(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
+    return StartProgramAs(Joined({"env", "-u", "DISPLAY", GravimorphBinary().string()}, arguments),
+                          Joined(SessionEnvironment(), environment));
+  }
+
+  SwayWindow WindowInTree() const {
+    const CommandResult tree = Tool({"sh", "-c", std::string("swaymsg -t get_tree | python3 -c '") + kWindowInTree + "'"});
+    SwayWindow window;
+    std::istringstream(tree.out) >> window.appId >> window.title >> window.fullScreenMode >> window.width >>
+        window.height >> window.border;
+    return window;
+  }
+
+  // Waits until sway's tree shows the window in the mode and size given.
+  bool WaitForWindowInTree(int fullScreenMode, int width, int height, SwayWindow& seen) const {
+    return WaitUntil(
+        [&] {
+          seen = WindowInTree();
+          return seen.fullScreenMode == fullScreenMode && seen.width == width && seen.height == height;
+        },
+        kTimeout, Seconds(0.1));
+  }
+
+  // Waits until the box shows at least (or, with `atMost`, at most) that
+  // many text pixels, and keeps the last screenshot.
+  bool WaitForTextPixels(const Box& box, int count, bool atMost, const std::string& name) {
+    return WaitForScreen(
+        [&](const Image& shot) {
+          const int found = TextPixels(shot, box);
+          return atMost ? found <= count : found >= count;
+        },
+        name);
+  }
+
+  // The window drawn, full screen, and its first message and title gone.
+  void StartWindowAndWaitForQuiet(const std::vector<std::string>& arguments,
+                                  const std::vector<std::string>& environment = {}) {
+    StartWindow(Joined(Joined(kStillPlainLook, kDarkMessageRow), arguments), environment);
+    ASSERT_TRUE(WaitForFunnel("window.png")) << lastReport_ << "\n" << Stderr();
+    ASSERT_TRUE(WaitForTextPixels(kMessageRow, kFewTextPixels, true, "quiet.png")) << "the first message stays";
+  }
+
+  // The whole picture that weston's screenshooter takes, which it writes to
+  // its working folder.
+  Image WestonScreenshot() const {
+    const fs::path folder = work_ / "shots";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const CommandResult shot = Tool({"env", "-C", folder.string(), "weston-screenshooter"});
+    if (shot.exitCode != 0) throw std::runtime_error("weston-screenshooter failed: " + shot.out + shot.err);
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+      const CommandResult ppm = RunCommand({"convert", entry.path().string(), "ppm:-"}, "", kTimeout);
+      if (ppm.exitCode == 0) return ParsePpm(ppm.out);
+    }
+    throw std::runtime_error("weston-screenshooter wrote no picture");
+  }
+};
+
+TEST_F(WaylandWindowTest, OpensFullScreenAsGravimorphAndShowsTheLitFunnel) {
+  STEP_OR_SKIP(StartSway());
+  ChildProcess& program = StartWindow(kStillPlainLook);
+  EXPECT_TRUE(WaitForFunnel("window.png")) << lastReport_ << "\n" << Stderr();
+  SwayWindow window;
+  EXPECT_TRUE(WaitForWindowInTree(1, kOutputWidth, kOutputHeight, window)) << window;
+  EXPECT_EQ(window.appId, "gravimorph");
+  EXPECT_EQ(window.title, "Gravimorph");
+  EXPECT_TRUE(program.IsRunning());
+  EXPECT_EQ(Stderr(), "");
+}
+
+// f makes the 512 x 512 window, with the title bar that sway draws for it,
+// and f again full screen.
+TEST_F(WaylandWindowTest, FSwitchesToThe512WindowAndBackToFullScreen) {
+  STEP_OR_SKIP(StartSway({kFloatTheWindow}));
+  ASSERT_NO_FATAL_FAILURE(GiveSeatItsDevices());
+  StartWindowAndWaitForQuiet({});
+  SwayWindow window;
+  ToolOrFail({"wtype", "f"});
+  EXPECT_TRUE(WaitForWindowInTree(0, kWindowedSide, kWindowedSide, window)) << window;
+  EXPECT_EQ(window.border, "normal") << "sway draws no title bar: " << window;
+  SavePng(Screenshot(), artifacts_ / "windowed.png");
+  ToolOrFail({"wtype", "f"});
+  EXPECT_TRUE(WaitForWindowInTree(1, kOutputWidth, kOutputHeight, window)) << window;
+  EXPECT_TRUE(WaitForFunnel("full_screen_again.png")) << lastReport_;
+}
+
+TEST_F(WaylandWindowTest, QuestionMarkShowsTheHelpScreenAndItClosesAgain) {
+  STEP_OR_SKIP(StartSway());
+  ASSERT_NO_FATAL_FAILURE(GiveSeatItsDevices());
+  StartWindowAndWaitForQuiet({});
+  const int without = TextPixels(Screenshot(), kHelpPage);
+  ToolOrFail({"wtype", "?"});
+  EXPECT_TRUE(WaitForTextPixels(kHelpPage, without + kHelpTextPixels, false, "help.png")) << "no help screen";
+  ToolOrFail({"wtype", "?"});
+  EXPECT_TRUE(WaitForTextPixels(kHelpPage, without + kHelpTextPixels / 10, true, "help_closed.png"))
+      << "the help screen stays";
+}
+
+TEST_F(WaylandWindowTest, ALetterKeyGivesItsConfirmation) {
+  STEP_OR_SKIP(StartSway());
+  ASSERT_NO_FATAL_FAILURE(GiveSeatItsDevices());
+  StartWindowAndWaitForQuiet({});
+  ToolOrFail({"wtype", "p"});
+  EXPECT_TRUE(WaitForTextPixels(kMessageRow, kMessageTextPixels, false, "confirmation.png"))
+      << "no confirmation of p";
+}
+
+// The keys are the characters of the user's layout: on a German keyboard
+// '-' lies where the US layout has '/' (the help key) and '=' is Shift with
+// '0', yet they are the rotate speed's keys. Pressed one after the other
+// they say the same words with other numbers: the speed lowered, then
+// raised again, and no help screen.
+struct LayoutKey {
+  const char* character;
+  const char* place;  // the kernel's code of the key, with Shift held or not
+};
+
+TEST_F(WaylandWindowTest, TheCharactersOfTheLayoutAreTheControls) {
+  // KEY_SLASH, and KEY_0 with Shift.
+  const LayoutKey keys[] = {{"minus", "53"}, {"equals", "shift+11"}};
+  STEP_OR_SKIP(StartSway({"input type:keyboard xkb_layout de"}));
+  ASSERT_NO_FATAL_FAILURE(GiveSeatItsDevices());
+  StartWindowAndWaitForQuiet({});
+  const int without = TextPixels(Screenshot(), kHelpPage);
+  std::vector<PixelSet> lines;
+  std::vector<Image> rows;
+  for (const LayoutKey& key : keys) {
+    ToolOrFail({WAYLAND_KEYS_BINARY, "de", key.place});
+    Image shot;
+    PixelSet line;
+    // The line is whole once its text has stopped growing: the new message
+    // replaces the old one within a frame.
+    ASSERT_TRUE(WaitForScreen(
+        [&](const Image& now) {
+          const PixelSet found = FindPixels(now, kMessageRow, IsTextPixel);
+          const bool steady = found.count >= kMessageTextPixels && found.count == line.count &&
+                              found.right == line.right;
+          line = found;
+          shot = now;
+          return steady && (lines.empty() || Crop(now, kMessageRow) != rows.back());
+        },
+        std::string("key_") + key.character + ".png"))
+        << "no new confirmation of " << key.character;
+    EXPECT_LT(TextPixels(shot, kHelpPage), without + kHelpTextPixels / 10)
+        << key.character << " opened the help screen";
+    lines.push_back(line);
+    rows.push_back(Crop(shot, kMessageRow));
+  }
+  // The same words: the text's extent is the same, and so is its first part.
+  EXPECT_EQ(lines[0].left, lines[1].left);
+  EXPECT_EQ(lines[0].right, lines[1].right);
+  const Box words{lines[0].left, 0, lines[0].left + (lines[0].right - lines[0].left) * 2 / 3, kMessageRow.bottom};
+  EXPECT_EQ(Crop(rows[0], words), Crop(rows[1], words)) << "'-' and '=' did not both change the rotate speed";
+}
+
+// Over the window the pointer is hidden: where sway would draw its arrow,
+// black edged and white, the plain funnel shows nothing of either.
+TEST_F(WaylandWindowTest, ThePointerIsHiddenOverTheWindow) {
+  constexpr int kPointerX = 300;
+  constexpr int kPointerY = 200;
+  // The arrow of sway's default cursor is smaller than this box below and
+  // right of the pointer's tip.
+  constexpr Box kUnderThePointer{kPointerX, kPointerY, kPointerX + 24, kPointerY + 24};
+  STEP_OR_SKIP(StartSway());
+  ASSERT_NO_FATAL_FAILURE(GiveSeatItsDevices());
+  StartWindow(Joined(kStillPlainLook, {"--particles", "0.001"}));
+  ASSERT_TRUE(WaitForFunnel("window.png")) << lastReport_ << "\n" << Stderr();
+  ToolOrFail({"swaymsg", "seat", "-", "cursor", "set", std::to_string(kPointerX), std::to_string(kPointerY)});
+  const auto arrowPixel = [](std::uint32_t rgb) { return IsDarkerThan(rgb, kDark) || !IsDarkerThan(rgb, 240); };
+  PixelSet arrow;
+  // The pointer's entry comes after the move; until then sway shows its arrow.
+  EXPECT_TRUE(WaitForScreen(
+      [&](const Image& shot) {
+        arrow = FindPixels(shot, kUnderThePointer, arrowPixel);
+        return arrow.count == 0;
+      },
+      "pointer.png"))
+      << "the arrow shows: " << arrow;
+}
+
+// The left button held down holds the fade at its start, as GLUT's mouse
+// callback does: through a second and a half of frames or more (sway shows
+// at most 60 a second), the picture keeps its brightness; released, it
+// fades and the program ends with 0.
+TEST_F(WaylandWindowTest, AHeldLeftButtonHoldsTheFadeUntilItsRelease) {
+  constexpr int kHeldFrames = 90;
+  STEP_OR_SKIP(StartSway());
+  ASSERT_NO_FATAL_FAILURE(GiveSeatItsDevices());
+  ChildProcess& program = StartWindow(kStillPlainLook, {"WAYLAND_DEBUG=1"});
+  ASSERT_TRUE(WaitForFunnel("window.png")) << lastReport_;
+  const Box screen{0, 0, kOutputWidth, kOutputHeight};
+  const double brightness = MeanBrightness(Screenshot(), screen);
+  // sway sends the buttons to the window under the pointer once it has moved there.
+  ToolOrFail({"swaymsg", "seat", "-", "cursor", "set", std::to_string(kOutputWidth / 2), std::to_string(kOutputHeight / 2)});
+  ToolOrFail({"swaymsg", "seat", "-", "cursor", "press", "button1"});
+  const int pressedAt = CountCommits(ProgramErrPath());
+  ASSERT_TRUE(WaitUntil([&] { return CountCommits(ProgramErrPath()) >= pressedAt + kHeldFrames || !program.IsRunning(); },
+                        kTimeout));
+  ASSERT_TRUE(program.IsRunning()) << "ended while the button was held";
+  const Image held = Screenshot();
+  SavePng(held, artifacts_ / "held.png");
+  EXPECT_GT(MeanBrightness(held, screen), brightness * kFadedShare);
+  ToolOrFail({"swaymsg", "seat", "-", "cursor", "release", "button1"});
+  EXPECT_EQ(program.WaitForExit(kTimeout), std::optional<int>(0));
+}
+
+// A held key repeats at the compositor's rate after its delay (sway: 25 a
+// second after 600 ms): Right held for three seconds raises the main speed
+// from 1.11 past 10, a number a digit longer on the message line.
+TEST_F(WaylandWindowTest, AHeldKeyRepeats) {
+  STEP_OR_SKIP(StartSway());
+  ASSERT_NO_FATAL_FAILURE(GiveSeatItsDevices());
+  StartWindowAndWaitForQuiet({});
+  std::vector<int> rightEdges;
+  for (const std::vector<std::string>& press :
+       {std::vector<std::string>{"wtype", "-k", "Right"}, {"wtype", "-P", "Right", "-s", "3000", "-p", "Right"}}) {
+    const int before = rightEdges.empty() ? -1 : rightEdges.back();
+    ToolOrFail(press);
+    PixelSet line;
+    EXPECT_TRUE(WaitForScreen(
+        [&](const Image& shot) {
+          line = FindPixels(shot, kMessageRow, IsTextPixel);
+          return line.count >= kMessageTextPixels && line.right > before;
+        },
+        "held_" + std::to_string(rightEdges.size()) + ".png"))
+        << "the message line ends at " << line.right << ", not beyond " << before;
+    rightEdges.push_back(line.right);
+  }
+}
+
+// Escape and the compositor's close request (the window's close button)
+// both end the program with the fade, then 0.
+struct WindowEnding {
+  const char* name;
+  std::vector<std::string> command;
+};
+
+std::ostream& operator<<(std::ostream& out, const WindowEnding& ending) { return out << ending.name; }
+
+class WindowEndingTest : public WaylandWindowTest, public ::testing::WithParamInterface<WindowEnding> {};
+
+TEST_P(WindowEndingTest, EndsWithZeroAfterTheFade) {
+  STEP_OR_SKIP(StartSway());
+  ASSERT_NO_FATAL_FAILURE(GiveSeatItsDevices());
+  ChildProcess& program = StartWindow(kStillPlainLook);
+  ASSERT_TRUE(WaitForFunnel("window.png")) << lastReport_ << "\n" << Stderr();
+  const double brightness = MeanBrightness(Screenshot(), {0, 0, kOutputWidth, kOutputHeight});
+  ToolOrFail(GetParam().command);
+  double fading = brightness;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        fading = MeanBrightness(Screenshot(), {0, 0, kOutputWidth, kOutputHeight});
+        return fading < brightness * kFadedShare || !program.IsRunning();
+      },
+      kTimeout))
+      << "mean brightness " << fading << " of " << brightness;
+  EXPECT_LT(fading, brightness * kFadedShare) << "the program ended without a fade seen";
+  EXPECT_EQ(program.WaitForExit(kTimeout), std::optional<int>(0)) << Stderr();
+  EXPECT_EQ(Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, WindowEndingTest,
+    ::testing::Values(WindowEnding{"Escape", {"wtype", "-k", "Escape"}},
+                      WindowEnding{"CloseRequest", {"swaymsg", "[app_id=gravimorph]", "kill"}}),
+    [](const ::testing::TestParamInfo<WindowEnding>& info) { return std::string(info.param.name); });
+
+// On a workspace no one looks at, the window gets no frame callbacks and
+// draws nothing, while a window on the workspace shown goes on drawing; back
+// on its workspace it draws again.
+TEST_F(WaylandWindowTest, OnAHiddenWorkspaceItDrawsNoFrames) {
+  STEP_OR_SKIP(StartSway());
+  StartWindow(kStillPlainLook, {"WAYLAND_DEBUG=1"});
+  ASSERT_TRUE(WaitForFunnel("window.png")) << lastReport_;
+  ToolOrFail({"swaymsg", "workspace", "2"});
+  const int drawnWhileHidden = ProgramFramesWhileAWindowDrawsOverIt("hidden.png");
+  const int framesSoFar = CountCommits(ProgramErrPath());
+  RecordProperty("frames_while_hidden", drawnWhileHidden);
+  EXPECT_LE(drawnWhileHidden, kHandfulOfFrames);
+  ToolOrFail({"swaymsg", "workspace", "1"});
+  EXPECT_TRUE(WaitUntil([&] { return CountCommits(ProgramErrPath()) > framesSoFar + kHandfulOfFrames; }, kTimeout))
+      << "no frames once its workspace is shown again";
+}
+
+// The picture of the option-free program is GLUT's: the same still wireframe
+// scene, once its title and first message are gone, in the Wayland window
+// on sway and in GLUT's window on Xvfb, both drawn by Mesa.
+TEST_F(WaylandWindowTest, ThePictureIsTheGlutWindowsPicture) {
+  // Channel steps of rounding between the two paths, and a few pixels of
+  // the odd particle.
+  constexpr int kTolerance = 8;
+  constexpr int kFewPixels = 200;
+  STEP_OR_SKIP(StartSway());
+  StartWindow(kStillWireframe);
+  XServer server(kOutputWidth, kOutputHeight, artifacts_);
+  AppUnderTest glutWindow(server, artifacts_ / "glut", DefaultDataDir(), kStillWireframe);
+  glutWindow.WaitForWindow(kTimeout);
+  Image wayland;
+  Image glut;
+  int differing = 0;
+  const bool same = WaitUntil(
+      [&] {
+        wayland = Screenshot();
+        glut = server.Screenshot();
+        differing = DifferingPixels(wayland, glut, kTolerance);
+        return differing <= kFewPixels;
+      },
+      kTimeout, Seconds(0.25));
+  SavePng(wayland, artifacts_ / "wayland.png");
+  SavePng(glut, artifacts_ / "glut.png");
+  std::cout << differing << " pixels differ by more than " << kTolerance << "\n";
+  EXPECT_TRUE(same) << differing << " pixels differ by more than " << kTolerance << "\n" << Stderr();
+}
+
+// X11 stays one option away: --x11, or a WAYLAND_DISPLAY that no compositor
+// answers, gives GLUT's window on the X display, and nothing on sway.
+struct X11Choice {
+  const char* name;
+  std::vector<std::string> arguments;
+  bool compositorAnswers;
+};
+
+std::ostream& operator<<(std::ostream& out, const X11Choice& choice) { return out << choice.name; }
+
+class X11ChoiceTest : public WaylandWindowTest, public ::testing::WithParamInterface<X11Choice> {};
+
+TEST_P(X11ChoiceTest, OpensGlutsWindowOnTheXDisplay) {
+  STEP_OR_SKIP(StartSway());
+  if (!GetParam().compositorAnswers) socket_ = work_ / "no-compositor-here";
+  XServer server(kOutputWidth, kOutputHeight, artifacts_);
+  AppUnderTest glutWindow(server, artifacts_ / "glut", DefaultDataDir(), GetParam().arguments, SessionEnvironment());
+  EXPECT_NO_THROW(glutWindow.WaitForWindow(kTimeout)) << glutWindow.Stderr();
+  EXPECT_EQ(WindowInTree().appId, "") << "a window on sway too";
+  EXPECT_EQ(glutWindow.Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, X11ChoiceTest,
+    ::testing::Values(X11Choice{"X11Option", {"--x11"}, true}, X11Choice{"NoCompositorAnswers", {}, false}),
+    [](const ::testing::TestParamInfo<X11Choice>& info) { return std::string(info.param.name); });
+
+// Weston offers xdg-shell but neither the layer shell nor xdg-decoration:
+// the window opens full screen there too, asks for no decoration and shows
+// the funnel, seen through weston's own screenshooter.
+TEST_F(WaylandWindowTest, OnWestonItOpensFullScreenWithoutDecorationAndShowsTheFunnel) {
+  if (!OnPath("weston-screenshooter") || !OnPath("convert")) {
+    GTEST_SKIP() << "weston-screenshooter (Debian package weston) or convert (imagemagick) is missing";
+  }
+  // The GL renderer, whose pictures the screenshooter reads back; the
+  // screenshooter needs --debug.
+  STEP_OR_SKIP(StartWestonWithoutLayerShell({"--use-gl", "--debug", "--width=" + std::to_string(kOutputWidth),
+                                            "--height=" + std::to_string(kOutputHeight)}));
+  ChildProcess& program = StartWindow(kStillPlainLook, {"WAYLAND_DEBUG=1"});
+  Image shot;
+  FunnelReport report;
+  const bool seen = WaitUntil(
+      [&] {
+        shot = WestonScreenshot();
+        report = LookAtFunnel(shot);
+        return report.width == kOutputWidth && ShowsFunnelAndCore(report) && report.leastQuarterLitShare >= 0.5;
+      },
+      kTimeout, Seconds(0.25));
+  SavePng(shot, artifacts_ / "weston_window.png");
+  EXPECT_TRUE(seen) << report;
+  EXPECT_TRUE(program.IsRunning());
+  const std::string log = Stderr();
+  EXPECT_NE(log.find("xdg_toplevel@"), std::string::npos);
+  EXPECT_NE(log.find(".set_fullscreen("), std::string::npos);
+  EXPECT_EQ(log.find("zxdg_toplevel_decoration_v1"), std::string::npos) << "a decoration asked of weston";
+}
+
+// --- Every output ------------------------------------------------------------
+
+// One process covers every output the compositor has, and follows them as
+// they come and go: each output gets the whole picture at its own size and
+// scale, from a drawing process of its own.
+class EveryOutputTest : public WaylandTest {
+ protected:
+  struct Shown {
+    std::string output;
+    int width;
+    int height;
+  };
+
+  // sway's second and third outputs, made while it runs, as a monitor that
+  // is plugged in: the second 1024 x 768, the third at scale 2.
+  void StartSwayWithThreeOutputs() {
+    STEP_OR_SKIP(StartSway());
+    ASSERT_NO_FATAL_FAILURE(ToolOrFail({"swaymsg", "create_output"}));
+    ASSERT_NO_FATAL_FAILURE(ToolOrFail({"swaymsg", "create_output"}));
+    ASSERT_NO_FATAL_FAILURE(ToolOrFail({"swaymsg", "output", "HEADLESS-2", "resolution", "1024x768"}));
+    ASSERT_NO_FATAL_FAILURE(ToolOrFail({"swaymsg", "output", "HEADLESS-3", "resolution", "800x600", "scale", "2"}));
+  }
+
+  bool WaitForFunnels(const std::vector<Shown>& outputs, const std::string& prefix) {
+    bool all = true;
+    for (const Shown& shown : outputs) {
+      const bool seen = WaitForFunnel(prefix + "_" + shown.output + ".png", shown.width, shown.height, shown.output);
+      if (!seen) ADD_FAILURE() << shown.output << " shows no funnel: " << lastReport_ << "\n" << Stderr();
+      all = all && seen;
+    }
+    return all;
+  }
+
+  // The processes whose parent is the one given, from /proc.
+  static std::vector<pid_t> ChildrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      const std::string stat = ReadFile(entry.path() / "stat");
+      // The parent's pid is the second field after the command's parenthesis.
+      const size_t close = stat.rfind(')');
+      if (close == std::string::npos) continue;
+      std::istringstream fields(stat.substr(close + 1));
+      std::string state;
+      pid_t ppid = 0;
+      fields >> state >> ppid;
+      if (ppid == parent && state != "Z") children.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    return children;
+  }
+
+  static bool AllGone(const std::vector<pid_t>& pids) {
+    return std::none_of(pids.begin(), pids.end(), [](pid_t pid) { return fs::exists("/proc/" + std::to_string(pid)); });
+  }
+
+  bool WaitForDrawingProcesses(ChildProcess& program, size_t count) {
+    return WaitUntil([&] { return ChildrenOf(program.Pid()).size() == count; }, kTimeout);
+  }
+
+  // How far apart two pictures of one size are: the mean difference of
+  // their channels, 0 to 255.
+  static double MeanDifference(const Image& one, const Image& other) {
+    if (one.width != other.width || one.height != other.height) return 255.0;
+    double sum = 0.0;
+    for (size_t i = 0; i < one.rgb.size(); ++i) sum += std::abs(one.rgb[i] - other.rgb[i]);
+    return sum / static_cast<double>(one.rgb.size());
+  }
+};
+
+TEST_F(EveryOutputTest, EachOutputShowsTheWholePictureAtItsOwnSizeAndScale) {
+  STEP_OR_SKIP(StartSwayWithThreeOutputs());
+  ChildProcess& program = StartProgram(Joined({"--wallpaper"}, kStillPlainLook));
+  EXPECT_TRUE(WaitForFunnels({{"HEADLESS-1", 800, 600}, {"HEADLESS-2", 1024, 768}, {"HEADLESS-3", 800, 600}},
+                             "wallpaper"));
+  EXPECT_TRUE(WaitForDrawingProcesses(program, 3)) << ChildrenOf(program.Pid()).size() << " drawing processes";
+  EXPECT_EQ(Stderr(), "");
+}
+
+// Each output a picture of its own, from its own start, unless --seed makes
+// them all alike. Held still, the same seed draws the same picture on two
+// outputs of one size.
+struct SeedCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  bool alike;
+};
+
+std::ostream& operator<<(std::ostream& out, const SeedCase& c) { return out << c.name; }
+
+class OutputSeedTest : public EveryOutputTest, public ::testing::WithParamInterface<SeedCase> {};
+
+TEST_P(OutputSeedTest, TwoOutputsDifferUnlessTheSeedIsGiven) {
+  // Pictures drawn alike; a few pixels at most may round otherwise.
+  constexpr double kAlikeDifference = 1.0;
+  // Another view of the funnel, in other colours, differs by far more.
+  constexpr double kOtherDifference = 10.0;
+  STEP_OR_SKIP(StartSway());
+  ASSERT_NO_FATAL_FAILURE(ToolOrFail({"swaymsg", "create_output"}));
+  StartProgram(Joined({"--wallpaper", "--paused", "--no-textures"}, GetParam().arguments));
+  const auto lit = [](const Image& shot) { return LookAtFunnel(shot).litShare > 0.05; };
+  ASSERT_TRUE(WaitForScreen(lit, "output_1.png", "HEADLESS-1")) << lastReport_ << "\n" << Stderr();
+  ASSERT_TRUE(WaitForScreen(lit, "output_2.png", "HEADLESS-2")) << lastReport_ << "\n" << Stderr();
+  double difference = 0.0;
+  WaitUntil(
+      [&] {
+        const Image one = Screenshot("HEADLESS-1");
+        const Image other = Screenshot("HEADLESS-2");
+        difference = MeanDifference(one, other);
+        SavePng(one, artifacts_ / "compared_1.png");
+        SavePng(other, artifacts_ / "compared_2.png");
+        return GetParam().alike ? difference < kAlikeDifference : difference > kOtherDifference;
+      },
+      kTimeout, Seconds(0.5));
+  std::cout << "mean difference between the outputs' pictures: " << difference << "\n";
+  if (GetParam().alike) {
+    EXPECT_LT(difference, kAlikeDifference);
+  } else {
+    EXPECT_GT(difference, kOtherDifference);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, OutputSeedTest,
+    ::testing::Values(SeedCase{"NoSeed", {}, false}, SeedCase{"Seed3", {"--seed", "3"}, true}),
+    [](const ::testing::TestParamInfo<SeedCase>& info) { return std::string(info.param.name); });
+
+TEST_F(EveryOutputTest, AnOutputPluggedInWhileItRunsIsDrawnOn) {
+  STEP_OR_SKIP(StartSway());
+  ChildProcess& program = StartProgram(Joined({"--wallpaper"}, kStillPlainLook));
+  ASSERT_TRUE(WaitForFunnels({{"HEADLESS-1", 800, 600}}, "before"));
+  const auto plugged = std::chrono::steady_clock::now();
+  ASSERT_NO_FATAL_FAILURE(ToolOrFail({"swaymsg", "create_output"}));
+  EXPECT_TRUE(WaitForFunnels({{"HEADLESS-2", 800, 600}}, "plugged"));
+  // For the notes, never asserted: a slow machine may take longer.
+  std::cout << "drawn on the new output after "
+            << std::chrono::duration<double>(std::chrono::steady_clock::now() - plugged).count() << " s\n";
+  EXPECT_TRUE(program.IsRunning());
+  EXPECT_EQ(Stderr(), "");
+}
+
+TEST_F(EveryOutputTest, OutputGivenTwiceCoversThoseTwoOnly) {
+  STEP_OR_SKIP(StartSwayWithThreeOutputs());
+  ChildProcess& program =
+      StartProgram(Joined({"--wallpaper", "--output", "HEADLESS-1", "--output", "HEADLESS-3"}, kStillPlainLook));
+  ASSERT_TRUE(WaitForFunnels({{"HEADLESS-1", 800, 600}, {"HEADLESS-3", 800, 600}}, "named"));
+  EXPECT_TRUE(WaitForDrawingProcesses(program, 2));
+  const Image other = Screenshot("HEADLESS-2");
+  SavePng(other, artifacts_ / "not_named_HEADLESS-2.png");
+  EXPECT_GE(ShareOfCornerColour(other), kPlainShare) << "HEADLESS-2: " << LookAtFunnel(other);
+}
+
+// An output turned off or unplugged while the wallpaper runs: the other goes
+// on drawing, without a word. sway 1.7 keeps a disabled output's wl_output,
+// so only `unplug` (sway 1.8 on) takes it from the clients: its drawing
+// process ends, and with no output left the wallpaper waits for the next.
+struct OutputLoss {
+  const char* name;
+  const char* subcommand;
+  bool takesTheOutput;
+};
+
+std::ostream& operator<<(std::ostream& out, const OutputLoss& loss) { return out << loss.name; }
+
+class OutputLossTest : public EveryOutputTest, public ::testing::WithParamInterface<OutputLoss> {
+ protected:
+  void LoseOutput(const std::string& output) {
+    const CommandResult result = Tool({"swaymsg", "output", output, GetParam().subcommand});
+    if (result.out.find("Invalid output subcommand") != std::string::npos) {
+      GTEST_SKIP() << "this sway cannot " << GetParam().subcommand << " an output: " << result.out;
+    }
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+  }
+};
+
+TEST_P(OutputLossTest, TheOtherOutputGoesOnAndTheWallpaperWaitsForTheNext) {
+  STEP_OR_SKIP(StartSway());
+  ASSERT_NO_FATAL_FAILURE(ToolOrFail({"swaymsg", "create_output"}));
+  // Not paused: the camera moves on while the output draws.
+  ChildProcess& program = StartProgram({"--wallpaper", "--seed", "0", "--no-textures"});
+  ASSERT_TRUE(WaitForFunnels({{"HEADLESS-1", 800, 600}, {"HEADLESS-2", 800, 600}}, "both"));
+  ASSERT_TRUE(WaitForDrawingProcesses(program, 2));
+  const std::vector<pid_t> before = ChildrenOf(program.Pid());
+
+  STEP_OR_SKIP(LoseOutput("HEADLESS-2"));
+  if (GetParam().takesTheOutput) {
+    EXPECT_TRUE(WaitForDrawingProcesses(program, 1)) << ChildrenOf(program.Pid()).size() << " drawing processes";
+  }
+  // Still drawing: the view moves on from one screenshot to the next.
+  const Image first = Screenshot("HEADLESS-1");
+  EXPECT_TRUE(WaitUntil([&] { return MeanDifference(first, Screenshot("HEADLESS-1")) > 0.0; }, kTimeout));
+  EXPECT_TRUE(program.IsRunning());
+  EXPECT_EQ(Stderr(), "");
+  if (!GetParam().takesTheOutput) return;
+
+  STEP_OR_SKIP(LoseOutput("HEADLESS-1"));
+  EXPECT_TRUE(WaitForDrawingProcesses(program, 0));
+  EXPECT_TRUE(WaitUntil([&] { return AllGone(before); }, kTimeout));
+  EXPECT_TRUE(program.IsRunning()) << "the wallpaper ended with no output left";
+  ASSERT_NO_FATAL_FAILURE(ToolOrFail({"swaymsg", "create_output"}));
+  EXPECT_TRUE(WaitForFunnels({{"HEADLESS-3", 800, 600}}, "next"));
+  EXPECT_TRUE(program.IsRunning());
+  EXPECT_EQ(Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Losses, OutputLossTest,
+    ::testing::Values(OutputLoss{"Disabled", "disable", false}, OutputLoss{"Unplugged", "unplug", true}),
+    [](const ::testing::TestParamInfo<OutputLoss>& info) { return std::string(info.param.name); });
+
+// The ends of the run with two outputs drawn: a stop signal to the process
+// started ends every drawing process and then it by that signal; the
+// compositor's end ends each drawing process and then it, with 0.
+struct EveryOutputEnding {
+  const char* name;
+  bool stopTheCompositor;
+};
+
+std::ostream& operator<<(std::ostream& out, const EveryOutputEnding& ending) { return out << ending.name; }
+
+class EveryOutputEndingTest : public EveryOutputTest, public ::testing::WithParamInterface<EveryOutputEnding> {};
+
+TEST_P(EveryOutputEndingTest, NoDrawingProcessOutlivesTheRun) {
+  STEP_OR_SKIP(StartSway());
+  ASSERT_NO_FATAL_FAILURE(ToolOrFail({"swaymsg", "create_output"}));
+  ChildProcess& program = StartProgram(Joined({"--wallpaper"}, kStillPlainLook));
+  ASSERT_TRUE(WaitForFunnels({{"HEADLESS-1", 800, 600}, {"HEADLESS-2", 800, 600}}, "both"));
+  ASSERT_TRUE(WaitForDrawingProcesses(program, 2));
+  const std::vector<pid_t> drawing = ChildrenOf(program.Pid());
+  if (GetParam().stopTheCompositor) {
+    compositor_->Signal(SIGTERM);
+    EXPECT_EQ(program.WaitForExit(kTimeout), std::optional<int>(0)) << Stderr();
+  } else {
+    program.Signal(SIGTERM);
+    program.WaitForExit(kPromptExit);
+    EXPECT_EQ(program.EndingSignal(), std::optional<int>(SIGTERM)) << Stderr();
+  }
+  EXPECT_TRUE(AllGone(drawing)) << "a drawing process outlived the program";
+  EXPECT_EQ(Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, EveryOutputEndingTest,
+    ::testing::Values(EveryOutputEnding{"Sigterm", false}, EveryOutputEnding{"CompositorGone", true}),
+    [](const ::testing::TestParamInfo<EveryOutputEnding>& info) { return std::string(info.param.name); });
+
+// The user back on any output ends the overlay on all of them, together.
+struct EveryOutputInput {
+  const char* name;
+  std::vector<std::string> command;
+};
+
+std::ostream& operator<<(std::ostream& out, const EveryOutputInput& input) { return out << input.name; }
+
+class OverlayOnEveryOutputTest : public EveryOutputTest, public ::testing::WithParamInterface<EveryOutputInput> {};
+
+TEST_P(OverlayOnEveryOutputTest, InputOnOneFadesBothAndEndsWithZero) {
+  STEP_OR_SKIP(StartSway());
+  ASSERT_NO_FATAL_FAILURE(GiveSeatItsDevices());
+  ASSERT_NO_FATAL_FAILURE(OpenWindowAndWaitForIt());
+  ASSERT_NO_FATAL_FAILURE(ToolOrFail({"swaymsg", "create_output"}));
+  // The second output lies right of the first; the pointer waits there.
+  ASSERT_NO_FATAL_FAILURE(ToolOrFail({"swaymsg", "seat", "-", "cursor", "set", "1200", "300"}));
+  ChildProcess& program = StartProgram(Joined({"--overlay"}, kStillPlainLook));
+  ASSERT_TRUE(WaitForFunnels({{"HEADLESS-1", 800, 600}, {"HEADLESS-2", 800, 600}}, "overlay"));
+  ASSERT_TRUE(WaitForDrawingProcesses(program, 2));
+  const std::vector<pid_t> drawing = ChildrenOf(program.Pid());
+  const Box whole{0, 0, kOutputWidth, kOutputHeight};
+  const double first = MeanBrightness(Screenshot("HEADLESS-1"), whole);
+  const double second = MeanBrightness(Screenshot("HEADLESS-2"), whole);
+  ASSERT_NO_FATAL_FAILURE(ToolOrFail(GetParam().command));
+  bool firstFaded = false;
+  bool secondFaded = false;
+  WaitUntil(
+      [&] {
+        if (!program.IsRunning()) return true;
+        firstFaded = firstFaded || MeanBrightness(Screenshot("HEADLESS-1"), whole) < first * kFadedShare;
+        secondFaded = secondFaded || MeanBrightness(Screenshot("HEADLESS-2"), whole) < second * kFadedShare;
+        return firstFaded && secondFaded;
+      },
+      kTimeout);
+  EXPECT_TRUE(firstFaded) << "HEADLESS-1 did not fade";
+  EXPECT_TRUE(secondFaded) << "HEADLESS-2 did not fade";
+  EXPECT_EQ(program.WaitForExit(kTimeout), std::optional<int>(0)) << Stderr();
+  EXPECT_TRUE(WaitUntil([&] { return AllGone(drawing); }, kTimeout)) << "a drawing process is left running";
+  EXPECT_TRUE(WaitForScreen(ShowsWindowNotScene, "after_overlay.png", "HEADLESS-1")) << lastReport_;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, OverlayOnEveryOutputTest,
+    ::testing::Values(EveryOutputInput{"PointerMoveOnTheSecond", {"swaymsg", "seat", "-", "cursor", "move", "40", "30"}},
+                      EveryOutputInput{"Key", {"wtype", "x"}}),
+    [](const ::testing::TestParamInfo<EveryOutputInput>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e

@@ -1,0 +1,325 @@
+#include "app/wayland_outputs.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/shell.h"
+#include "app/wayland_shell.h"
+
+extern char** environ;
+
+namespace {
+// Marks a drawing process and tells it, as "FD GLOBAL", the socket to its
+// supervisor and the output to draw on. Taken out of the environment at
+// once, so that nothing the drawing process starts inherits it.
+constexpr const char* kDrawingProcessVariable = "GRAVIMORPH_DRAWING_PROCESS";
+// What a drawing process sends when the user came back on its output.
+constexpr char kExitFadeByte = 'f';
+// What the supervisor sends the others then.
+constexpr int kExitFadeSignal = SIGUSR1;
+constexpr int kFailureStatus = 1;
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// --- The drawing process's side ---------------------------------------------
+
+uint32_t drawnGlobal = 0;
+int supervisorSocket = -1;
+volatile std::sig_atomic_t exitFadeAsked = 0;
+
+// True, with the socket and the output taken from the environment, where
+// this process was started by a supervisor.
+bool TakeDrawingProcessMark() {
+  const char* mark = getenv(kDrawingProcessVariable);
+  if (!mark) return false;
+  int fd = -1;
+  unsigned long global = 0;
+  struct stat info;
+  const bool valid = sscanf(mark, "%d %lu", &fd, &global) == 2 && global > 0 && global <= UINT32_MAX &&
+                     fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
+  unsetenv(kDrawingProcessVariable);
+  if (!valid) return false;
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
+  supervisorSocket = fd;
+  drawnGlobal = static_cast<uint32_t>(global);
+  return true;
+}
+
+// --- The supervisor ---------------------------------------------------------
+
+struct DrawingProcess {
+  pid_t pid = -1;
+  uint32_t global = 0;
+  // The supervisor's end of the socket pair; it hangs up when the process ends.
+  int socket = -1;
+  // Sent a stop by the supervisor, so its end is no failure.
+  bool stopped = false;
+};
+
+// What the supervisor keeps: the outputs it was asked for, the drawing
+// processes it runs, and how the run stands.
+struct Supervisor {
+  bool overlay = false;
+  // The names --output gave; none: every output.
+  std::vector<std::string> wanted;
+  std::vector<std::string> arguments;
+  std::vector<DrawingProcess> drawing;
+  // The outputs whose drawing process ended of itself, its surface closed by
+  // the compositor: they are not drawn on again.
+  std::set<uint32_t> finished;
+  // The overlay's exit fade has begun: no output is taken on any more.
+  bool fading = false;
+  // The status of a drawing process that failed; 0 while none has.
+  int failure = 0;
+  // Raised by the compositor's answer asked for once a drawing process has
+  // ended of itself, by which time an output's removal would have come.
+  bool answeredSinceLastEnd = true;
+};
+Supervisor supervisor;
+
+// The program's own command line, which each drawing process is started
+// with unchanged.
+std::vector<std::string> ReadOwnArguments() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> arguments;
+  for (size_t start = 0; start < all.size();) {
+    const size_t end = all.find('\0', start);
+    arguments.push_back(all.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return arguments;
+}
+
+bool Wanted(const WaylandOutputSeen& output) {
+  const std::vector<std::string>& wanted = supervisor.wanted;
+  return wanted.empty() || std::find(wanted.begin(), wanted.end(), output.name) != wanted.end();
+}
+
+bool Drawn(uint32_t global) {
+  return std::any_of(supervisor.drawing.begin(), supervisor.drawing.end(),
+                     [&](const DrawingProcess& p) { return p.global == global; });
+}
+
+// The environment of a drawing process: this one's, marked.
+std::vector<std::string> DrawingEnvironment(int fd, uint32_t global) {
+  std::vector<std::string> environment;
+  const std::string prefix = std::string(kDrawingProcessVariable) + "=";
+  for (char** entry = environ; *entry; ++entry) {
+    if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0) environment.push_back(*entry);
+  }
+  environment.push_back(prefix + std::to_string(fd) + " " + std::to_string(global));
+  return environment;
+}
+
+std::vector<char*> AsArgv(std::vector<std::string>& strings) {
+  std::vector<char*> argv;
+  for (std::string& s : strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// In the child, between fork and exec: it must never outlive the
+// supervisor, and holds the fade signal until it can take it.
+[[noreturn]] void BecomeDrawingProcess(pid_t supervisorPid, int fd, std::vector<char*>& argv,
+                                       std::vector<char*>& envp) {
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  // The supervisor may have ended before the line above took effect.
+  if (getppid() != supervisorPid) _exit(0);
+  fcntl(fd, F_SETFD, 0);
+  sigset_t mask;
+  sigemptyset(&mask);
+  sigaddset(&mask, kExitFadeSignal);
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
+  execve("/proc/self/exe", argv.data(), envp.data());
+  constexpr char kNoStart[] = "gravimorph: cannot start the drawing process of an output\n";
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kNoStart, sizeof kNoStart - 1);
+  _exit(kFailureStatus);
+}
+
+void StartDrawingProcess(uint32_t global) {
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+    supervisor.failure = kFailureStatus;
+    return;
+  }
+  std::vector<std::string> environment = DrawingEnvironment(pair[1], global);
+  std::vector<char*> argv = AsArgv(supervisor.arguments);
+  std::vector<char*> envp = AsArgv(environment);
+  const pid_t supervisorPid = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) BecomeDrawingProcess(supervisorPid, pair[1], argv, envp);
+  close(pair[1]);
+  if (pid < 0) {
+    close(pair[0]);
+    supervisor.failure = kFailureStatus;
+    return;
+  }
+  supervisor.drawing.push_back({pid, global, pair[0], false});
+}
+
+void StopDrawingProcess(DrawingProcess& process, int signal) {
+  process.stopped = true;
+  kill(process.pid, signal);
+}
+
+// A drawing process for every output wanted that has none, and none for an
+// output that has gone.
+void FollowOutputs() {
+  const std::vector<WaylandOutputSeen> outputs = DescribedWaylandOutputs();
+  for (DrawingProcess& process : supervisor.drawing) {
+    const bool present = std::any_of(outputs.begin(), outputs.end(),
+                                     [&](const WaylandOutputSeen& o) { return o.global == process.global; });
+    if (!present && !process.stopped) StopDrawingProcess(process, SIGTERM);
+  }
+  if (supervisor.fading || supervisor.failure != 0) return;
+  for (const WaylandOutputSeen& output : outputs) {
+    if (Wanted(output) && !Drawn(output.global) && !supervisor.finished.count(output.global)) {
+      StartDrawingProcess(output.global);
+    }
+  }
+}
+
+bool IsStopSignal(int signal) {
+  return std::find(std::begin(kStopSignals), std::end(kStopSignals), signal) != std::end(kStopSignals);
+}
+
+// What the end of a drawing process means for the run: an output whose
+// surface the compositor closed, or one that a stop ended, is simply no
+// longer drawn; any other end is a failure that ends the run.
+void NoteEnd(const DrawingProcess& process, int status) {
+  const bool exitedWithZero = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const bool stoppedBySignal = WIFSIGNALED(status) && IsStopSignal(WTERMSIG(status));
+  if (exitedWithZero && !process.stopped) {
+    supervisor.finished.insert(process.global);
+    supervisor.answeredSinceLastEnd = false;
+    AskForWaylandAnswer(supervisor.answeredSinceLastEnd);
+  } else if (!exitedWithZero && !stoppedBySignal && !process.stopped && supervisor.failure == 0) {
+    supervisor.failure = WIFEXITED(status) ? WEXITSTATUS(status) : kFailureStatus;
+  }
+}
+
+// The user came back on one output: the overlay fades on all of them.
+void SpreadExitFade(const DrawingProcess& from) {
+  supervisor.fading = true;
+  for (const DrawingProcess& process : supervisor.drawing) {
+    if (process.pid != from.pid) kill(process.pid, kExitFadeSignal);
+  }
+}
+
+// Reads what each drawing process sent, without waiting; one that has hung
+// up has ended, and is waited for and forgotten.
+void TakeReports() {
+  for (size_t i = 0; i < supervisor.drawing.size();) {
+    DrawingProcess& process = supervisor.drawing[i];
+    char report[16];
+    const ssize_t count = recv(process.socket, report, sizeof report, MSG_DONTWAIT);
+    if (count > 0) {
+      if (std::memchr(report, kExitFadeByte, static_cast<size_t>(count))) SpreadExitFade(process);
+      continue;
+    }
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      ++i;
+      continue;
+    }
+    int status = 0;
+    while (waitpid(process.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    close(process.socket);
+    const DrawingProcess ended = process;
+    supervisor.drawing.erase(supervisor.drawing.begin() + static_cast<std::ptrdiff_t>(i));
+    NoteEnd(ended, status);
+  }
+}
+
+// Waits for the compositor, a drawing process or a stop.
+void WaitForAnything() {
+  std::vector<int> fds = {FlushedWaylandFd()};
+  for (const DrawingProcess& process : supervisor.drawing) fds.push_back(process.socket);
+  WaitForInputsOrStop(fds.data(), static_cast<int>(fds.size()));
+}
+
+// Every drawing process ended and waited for, by the signal given; 0 waits
+// for them to end by themselves. How they end no longer matters.
+void EndDrawingProcesses(int signal) {
+  for (DrawingProcess& process : supervisor.drawing) {
+    if (signal != 0) StopDrawingProcess(process, signal);
+  }
+  for (const DrawingProcess& process : supervisor.drawing) {
+    while (waitpid(process.pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    close(process.socket);
+  }
+  supervisor.drawing.clear();
+}
+
+// With nothing left to draw: the overlay is over once no output shows it;
+// the wallpaper only once the compositor closed its surfaces while their
+// outputs stayed, and otherwise waits for an output, as a wallpaper does.
+bool RunIsOver() {
+  if (!supervisor.drawing.empty()) return false;
+  if (supervisor.overlay) return true;
+  if (!supervisor.answeredSinceLastEnd) return false;
+  const std::vector<WaylandOutputSeen> outputs = DescribedWaylandOutputs();
+  return std::any_of(outputs.begin(), outputs.end(),
+                     [](const WaylandOutputSeen& o) { return supervisor.finished.count(o.global) > 0; });
+}
+
+[[noreturn]] void EndRun(int status) {
+  EndDrawingProcesses(SIGTERM);
+  EndProcess(ReleaseOutputWatch(status));
+}
+
+[[noreturn]] void Supervise(const CommandLine& commandLine) {
+  supervisor.overlay = commandLine.overlay;
+  supervisor.wanted = commandLine.outputs;
+  supervisor.arguments = ReadOwnArguments();
+  WatchWaylandOutputs(commandLine);
+  for (;;) {
+    // A stop ends the drawing processes first, and then this one by it.
+    if (stopRequested) EndRun(0);
+    if (!TakeOutputEvents()) {
+      // The compositor's end is each drawing process's end too.
+      const int status = ReleaseOutputWatch(0);
+      EndDrawingProcesses(status != 0 ? SIGTERM : 0);
+      EndProcess(supervisor.failure != 0 ? supervisor.failure : status);
+    }
+    FollowOutputs();
+    if (supervisor.failure != 0) EndRun(supervisor.failure);
+    if (RunIsOver()) EndRun(0);
+    WaitForAnything();
+    TakeReports();
+  }
+}
+}  // namespace
+
+uint32_t DrawnOutputGlobal() { return drawnGlobal; }
+
+void TellSupervisorOfExitFade() {
+  if (supervisorSocket >= 0) send(supervisorSocket, &kExitFadeByte, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+bool SupervisorAskedForExitFade() { return exitFadeAsked != 0; }
+
+void RunOnEveryOutput(const CommandLine& commandLine) {
+  if (!TakeDrawingProcessMark()) Supervise(commandLine);
+  InstallWakingSignal(kExitFadeSignal, exitFadeAsked);
+  RunWaylandShell(commandLine);
+}

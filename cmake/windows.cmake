@@ -1,0 +1,50 @@
+# The Windows programs, cross-built with cmake/mingw-w64-x86_64.cmake: the
+# stand-alone gravimorph.exe and the screen saver gravimorph.scr, one Win32
+# shell in two roles, with the five images inside them as resources.
+enable_language(RC)
+
+add_library(gravimorph_win32_shell STATIC app/win32_shell.cpp)
+target_link_libraries(gravimorph_win32_shell PUBLIC gravimorph_app OpenGL::GL OpenGL::GLU gdi32 user32)
+
+# The images as RCDATA resources named by their file names, which the
+# textures' loader finds when neither --images nor the working directory
+# gives them (resources/built_in_images_windows.cpp).
+set(image_resources ${CMAKE_CURRENT_BINARY_DIR}/images.rc)
+set(image_resource_lines "// The five images, made by the build from data/.\n")
+foreach(image font.bmp smoke128.bmp aurora2128.bmp cloud2128.bmp cloudbw2128.bmp)
+  string(APPEND image_resource_lines "${image} RCDATA \"${CMAKE_CURRENT_SOURCE_DIR}/data/${image}\"\n")
+endforeach()
+file(GENERATE OUTPUT ${image_resources} CONTENT "${image_resource_lines}")
+set_source_files_properties(${image_resources} PROPERTIES GENERATED TRUE)
+
+# A program of the windows subsystem: no console opens when it starts.
+add_executable(gravimorph WIN32 app/main_windows.cpp ${image_resources})
+target_link_libraries(gravimorph PRIVATE gravimorph_win32_shell)
+
+# The screen saver is a program of its own name that Windows starts with /s,
+# /p or /c, its settings dialog built in.
+add_executable(gravimorph_scr WIN32 app/saver_main_windows.cpp app/win32_settings.cpp
+  app/win32_settings.rc ${image_resources})
+set_target_properties(gravimorph_scr PROPERTIES OUTPUT_NAME gravimorph SUFFIX .scr)
+target_link_libraries(gravimorph_scr PRIVATE gravimorph_win32_shell advapi32 comctl32)
+
+# The installer and the zip, after both programs.
+include(install/windows/packages.cmake)
+
+# The Wine tests' stand-in for the Screen Saver Settings, which gives the
+# preview its parent window (tests/wine).
+add_executable(wine_preview_parent tests/wine/preview_parent.cpp)
+set_target_properties(wine_preview_parent PROPERTIES OUTPUT_NAME preview_parent)
+target_link_libraries(wine_preview_parent PRIVATE user32 gdi32)
+
+# The frame renderer in the Windows shell's window, for the Wine tests'
+# golden frames (tools/render_window_windows.cpp).
+add_executable(render_frames tools/render_frames.cpp tools/render_window_windows.cpp)
+target_include_directories(render_frames PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(render_frames PRIVATE gravimorph_win32_shell)
+target_compile_definitions(render_frames PRIVATE GRAVIMORPH_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+
+# The Wine tests' way of starting a program as Explorer does: no console, no
+# standard handles (tests/wine).
+add_executable(wine_start_detached tests/wine/start_detached.cpp)
+set_target_properties(wine_start_detached PROPERTIES OUTPUT_NAME start_detached)

@@ -1,0 +1,114 @@
+; The Windows installer: gravimorph.exe in Program Files with a Start-menu
+; entry, gravimorph.scr in the system folder, where the Screen Saver Settings
+; list looks, and an uninstaller that takes all of it away again. The build
+; runs makensis with the paths and the version defined:
+;   makensis -V2 -DVERSION=1.0 -DPROGRAM=gravimorph.exe -DSAVER=gravimorph.scr
+;            -DOUTFILE=gravimorph-setup.exe gravimorph.nsi
+; /S installs and uninstalls without a question.
+
+Unicode true
+; A 64-bit installer: the default 32-bit one would need the 32-bit half of
+; Windows (or of Wine) only to copy 64-bit programs.
+Target amd64-unicode
+SetCompressor /SOLID lzma
+
+!include "x64.nsh"
+
+!macro RequireDefine name
+  !ifndef ${name}
+    !error "makensis needs -D${name}=... (see the top of this file)"
+  !endif
+!macroend
+!insertmacro RequireDefine VERSION
+!insertmacro RequireDefine PROGRAM
+!insertmacro RequireDefine SAVER
+!insertmacro RequireDefine OUTFILE
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Gravimorph"
+!define MENU_FOLDER "$SMPROGRAMS\Gravimorph"
+
+Name "Gravimorph ${VERSION}"
+OutFile "${OUTFILE}"
+InstallDir "$PROGRAMFILES64\Gravimorph"
+InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
+; The system folder and the machine's Start menu need an administrator.
+RequestExecutionLevel admin
+ShowInstDetails nevershow
+ShowUninstDetails nevershow
+
+VIProductVersion "${VERSION}.0.0"
+VIAddVersionKey "ProductName" "Gravimorph"
+VIAddVersionKey "FileDescription" "Gravimorph installer"
+VIAddVersionKey "FileVersion" "${VERSION}"
+VIAddVersionKey "ProductVersion" "${VERSION}"
+VIAddVersionKey "LegalCopyright" "The Gravimorph developers"
+
+Page directory
+Page instfiles
+UninstPage uninstConfirm
+UninstPage instfiles
+
+Function .onInit
+  SetRegView 64
+  SetShellVarContext all
+FunctionEnd
+
+Function un.onInit
+  SetRegView 64
+  SetShellVarContext all
+FunctionEnd
+
+Section "Gravimorph"
+  SetOutPath "$INSTDIR"
+  File "/oname=gravimorph.exe" "${PROGRAM}"
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+
+  ; The screen saver goes to the real system32, which a 32-bit view of the
+  ; file system would turn into SysWOW64.
+  ${DisableX64FSRedirection}
+  SetOutPath "$SYSDIR"
+  File "/oname=gravimorph.scr" "${SAVER}"
+  ${EnableX64FSRedirection}
+
+  ; Shortcuts start in the program's folder.
+  SetOutPath "$INSTDIR"
+  CreateDirectory "${MENU_FOLDER}"
+  CreateShortcut "${MENU_FOLDER}\Gravimorph.lnk" "$INSTDIR\gravimorph.exe" "" \
+    "$INSTDIR\gravimorph.exe" 0 SW_SHOWNORMAL "" "A black hole, full screen"
+  CreateShortcut "${MENU_FOLDER}\Uninstall Gravimorph.lnk" "$INSTDIR\uninstall.exe"
+
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Gravimorph"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "The Gravimorph developers"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\gravimorph.exe"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+Section "Uninstall"
+  Delete "$INSTDIR\gravimorph.exe"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+
+  ${DisableX64FSRedirection}
+  ; The screen saver setting may name the saver by its long or its short
+  ; path; either would name nothing once it is gone.
+  GetFullPathName /SHORT $1 "$SYSDIR\gravimorph.scr"
+  ReadRegStr $0 HKCU "Control Panel\Desktop" "SCRNSAVE.EXE"
+  StrCmp $0 "$SYSDIR\gravimorph.scr" forget_saver
+  StrCmp $0 "$1" forget_saver keep_saver
+  forget_saver:
+    DeleteRegValue HKCU "Control Panel\Desktop" "SCRNSAVE.EXE"
+  keep_saver:
+  Delete "$SYSDIR\gravimorph.scr"
+  ${EnableX64FSRedirection}
+
+  Delete "${MENU_FOLDER}\Gravimorph.lnk"
+  Delete "${MENU_FOLDER}\Uninstall Gravimorph.lnk"
+  RMDir "${MENU_FOLDER}"
+
+  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+SectionEnd
