@@ -44,8 +44,7 @@ TEST(WindowsInstaller, SilentInstallPutsEveryFileInPlaceAndUninstallRemovesThemA
   const fs::path artifacts = ArtifactDirForCurrentTest();
   XServer server(1024, 768, artifacts);
   WinePrefix wine(server, artifacts / "prefix");
-  ASSERT_EQ(wine.Run({"wineboot", "-i"}, kWineTimeout).exitCode, 0);
-  ASSERT_TRUE(wine.WaitForAllToEnd(kWineTimeout));
+  ASSERT_EQ(wine.Boot(kWineTimeout).exitCode, 0);
   const std::set<std::string> before = FilesOfDriveC(wine.DriveC());
 
   const CommandResult install =

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -12,20 +13,19 @@ namespace e2e {
 namespace fs = std::filesystem;
 
 namespace {
-// Debian keeps wine64 out of the PATH, behind the wine launcher, which asks
-// for the 32-bit half first.
-std::string Wine64() {
-  for (const char* candidate : {"/usr/lib/wine/wine64", "/usr/bin/wine64"}) {
-    if (access(candidate, X_OK) == 0) return candidate;
+// Debian keeps wine64 and wineserver in Wine's own folder; wine64 is not on
+// the PATH, where the wine launcher asks for the 32-bit half first.
+std::string WineProgram(const std::string& name) {
+  for (const std::string folder : {"/usr/lib/wine/", "/usr/bin/"}) {
+    if (access((folder + name).c_str(), X_OK) == 0) return folder + name;
   }
-  return "wine64";
+  return name;
 }
 
-std::string Wineserver() {
-  for (const char* candidate : {"/usr/lib/wine/wineserver", "/usr/bin/wineserver"}) {
-    if (access(candidate, X_OK) == 0) return candidate;
-  }
-  return "wineserver";
+int OpenForWriting(const fs::path& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot write " + path.string());
+  return fd;
 }
 }  // namespace
 
@@ -39,9 +39,21 @@ WinePrefix::WinePrefix(const XServer& server, const fs::path& folder)
   fs::create_directories(folder_.parent_path());
 }
 
+// Waits for the server itself to be gone too: Wine finds a prefix's server by
+// the folder's inode, which a prefix made right after this one is deleted may
+// be given, and a new prefix that meets a dying server cannot even load
+// kernel32.dll.
 WinePrefix::~WinePrefix() {
-  RunCommand({"env", "WINEPREFIX=" + folder_.string(), Wineserver(), "-k"}, server_.Display(),
-             std::chrono::seconds(60));
+  for (const char* command : {"-k", "-w"}) {
+    RunCommand({"env", "WINEPREFIX=" + folder_.string(), WineProgram("wineserver"), command},
+               server_.Display(), std::chrono::seconds(60));
+  }
+}
+
+CommandResult WinePrefix::Boot(Seconds timeout) const {
+  CommandResult boot = Run({"wineboot", "-i"}, timeout);
+  if (boot.exitCode == 0 && !WaitForAllToEnd(timeout)) boot.exitCode = -1;
+  return boot;
 }
 
 std::vector<std::string> WinePrefix::Environment(const std::string& debugChannels) const {
@@ -49,39 +61,56 @@ std::vector<std::string> WinePrefix::Environment(const std::string& debugChannel
           "WINEDLLOVERRIDES=mscoree,mshtml="};
 }
 
-std::vector<std::string> WinePrefix::WineCommand(const std::vector<std::string>& arguments) const {
-  std::vector<std::string> command = {"env"};
-  for (const std::string& entry : Environment()) command.push_back(entry);
-  command.push_back(Wine64());
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  return command;
+SpawnOptions WinePrefix::WineOptions(const std::vector<std::string>& arguments,
+                                     const std::string& debugChannels,
+                                     const std::vector<std::string>& environment) const {
+  SpawnOptions options;
+  options.argv = {WineProgram("wine64")};
+  options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
+  options.display = server_.Display();
+  options.environment = Environment(debugChannels);
+  options.environment.insert(options.environment.end(), environment.begin(), environment.end());
+  return options;
 }
 
+// Waits for the program itself rather than for the end of its output: the
+// services Wine starts beside the first program of a prefix (winedevice,
+// explorer) inherit its standard output and keep it open for seconds after.
 CommandResult WinePrefix::Run(const std::vector<std::string>& arguments, Seconds timeout) const {
-  return RunCommand(WineCommand(arguments), server_.Display(), timeout);
+  const fs::path out = folder_.parent_path() / "wine-run.stdout";
+  const fs::path err = folder_.parent_path() / "wine-run.stderr";
+  CommandResult result;
+  {
+    SpawnOptions options = WineOptions(arguments, "-all", {});
+    options.stdoutFd = OpenForWriting(out);
+    options.stderrFd = OpenForWriting(err);
+    ChildProcess program(options);
+    close(options.stdoutFd);
+    close(options.stderrFd);
+    const std::optional<int> code = program.WaitForExit(timeout);
+    result.timedOut = !code;
+    result.exitCode = code.value_or(-1);
+  }
+  result.out = ReadFileText(out);
+  result.err = ReadFileText(err);
+  return result;
 }
 
 std::unique_ptr<ChildProcess> WinePrefix::Start(const std::vector<std::string>& arguments,
                                                 const fs::path& stderrPath,
                                                 const std::string& debugChannels,
                                                 const std::vector<std::string>& environment) const {
-  SpawnOptions options;
-  options.argv = {Wine64()};
-  options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
-  options.display = server_.Display();
-  options.environment = Environment(debugChannels);
-  options.environment.insert(options.environment.end(), environment.begin(), environment.end());
-  const int fd = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw std::runtime_error("cannot write " + stderrPath.string());
-  options.stderrFd = fd;
+  SpawnOptions options = WineOptions(arguments, debugChannels, environment);
+  options.stderrFd = OpenForWriting(stderrPath);
   auto process = std::make_unique<ChildProcess>(options);
-  close(fd);
+  close(options.stderrFd);
   return process;
 }
 
 bool WinePrefix::WaitForAllToEnd(Seconds timeout) const {
-  const CommandResult result = RunCommand(
-      {"env", "WINEPREFIX=" + folder_.string(), Wineserver(), "-w"}, server_.Display(), timeout);
+  const CommandResult result =
+      RunCommand({"env", "WINEPREFIX=" + folder_.string(), WineProgram("wineserver"), "-w"},
+                 server_.Display(), timeout);
   return !result.timedOut && result.exitCode == 0;
 }
 

@@ -37,6 +37,9 @@ class WinePrefix {
                                       const std::filesystem::path& stderrPath,
                                       const std::string& debugChannels = "-all",
                                       const std::vector<std::string>& environment = {}) const;
+  // Makes the prefix (wineboot -i) and waits for the programs Wine starts
+  // beside it to end, so that what runs next starts as on a booted system.
+  CommandResult Boot(Seconds timeout) const;
   // Waits until no Wine process of the prefix is left (wineserver -w).
   bool WaitForAllToEnd(Seconds timeout) const;
 
@@ -47,7 +50,9 @@ class WinePrefix {
               const std::string& data) const;
 
  private:
-  std::vector<std::string> WineCommand(const std::vector<std::string>& arguments) const;
+  SpawnOptions WineOptions(const std::vector<std::string>& arguments,
+                           const std::string& debugChannels,
+                           const std::vector<std::string>& environment) const;
 
   const XServer& server_;
   std::filesystem::path folder_;

@@ -100,9 +100,8 @@ class WineTest : public ::testing::Test {
   // any program starts, so that their start is the programs' own.
   void BootPrefix() {
     prefix_ = std::make_unique<WinePrefix>(*server_, artifacts_ / "prefix");
-    const CommandResult boot = prefix_->Run({"wineboot", "-i"}, kBootTimeout);
+    const CommandResult boot = prefix_->Boot(kBootTimeout);
     ASSERT_EQ(boot.exitCode, 0) << "wineboot -i failed: " << boot.out << boot.err;
-    ASSERT_TRUE(prefix_->WaitForAllToEnd(kBootTimeout));
   }
 
   // A Windows program of the cross-build, with the test log named; no image
