@@ -33,9 +33,11 @@ wait_for() {
 }
 
 # Starts Xvfb on a display number it chooses itself, so tests running at the
-# same time never share one; sets xvfb_pid and display.
+# same time never share one; sets xvfb_pid and display. With -noreset, since
+# the server would otherwise reset each time its last client leaves, as every
+# xdotool poll does, and refuse a program that connects during the reset.
 start_private_xvfb() {
-  Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -noreset 9>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   wait_for display_known || return 1
   display=:$(cat "$work/display")
