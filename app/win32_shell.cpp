@@ -62,6 +62,8 @@ struct Win32Shell {
   // The savers over the other monitors: the first process watches the ones
   // it started, and each of those watches the first.
   std::vector<HANDLE> watched;
+  // What a wait wakes for: the watched savers and the stop.
+  std::vector<HANDLE> waitHandles;
   // Where messages wait for the box while there is no console.
   std::string messageFile;
   // Test-only: the log named by GRAVIMORPH_TEST_LOG and the picture file
@@ -460,12 +462,15 @@ bool AWatchedProcessEnded() {
   return false;
 }
 
-// Sleeps until a message comes, a stop, or a watched saver's end.
+// Sleeps until a message comes, a stop, or a watched saver's end. The list
+// is made at the first wait, once every saver to watch is known.
 void WaitForMessageOrStop() {
-  std::vector<HANDLE> handles = win.watched;
-  if (const HANDLE stop = static_cast<HANDLE>(StopEvent())) handles.push_back(stop);
-  MsgWaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, INFINITE,
-                            QS_ALLINPUT);
+  if (win.waitHandles.empty()) {
+    win.waitHandles = win.watched;
+    if (const HANDLE stop = static_cast<HANDLE>(StopEvent())) win.waitHandles.push_back(stop);
+  }
+  MsgWaitForMultipleObjects(static_cast<DWORD>(win.waitHandles.size()), win.waitHandles.data(), FALSE,
+                            INFINITE, QS_ALLINPUT);
 }
 
 bool TakeWin32Events(bool wait) {

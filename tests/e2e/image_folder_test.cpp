@@ -42,11 +42,6 @@ constexpr std::size_t kFontShades = 8;
 const char* const kImageFiles[] = {"font.bmp", "smoke128.bmp", "aurora2128.bmp", "cloud2128.bmp",
                                    "cloudbw2128.bmp"};
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::vector<std::string> Lines(const std::string& text) {
   std::istringstream in(text);
   std::vector<std::string> lines;
@@ -117,7 +112,7 @@ class ImageFolderTest : public ::testing::TestWithParam<FolderCase> {
     return warnings;
   }
 
-  std::string Stderr() const { return ReadText(artifacts_ / "gravimorph.err"); }
+  std::string Stderr() const { return ReadWholeFile(artifacts_ / "gravimorph.err"); }
 
   fs::path artifacts_;
   fs::path here_;

@@ -59,13 +59,6 @@ int OpenForWriting(const fs::path& path) {
   return fd;
 }
 
-std::string ReadWholeFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::string Joined(const std::vector<std::string>& argv) {
   std::string line;
   for (const std::string& arg : argv) {
@@ -189,6 +182,13 @@ std::vector<std::uint8_t> StoredZlib(const std::vector<std::uint8_t>& raw) {
 }
 
 }  // namespace
+
+std::string ReadWholeFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 std::uint8_t ChannelFromMask(std::uint32_t pixel, std::uint32_t mask) {
   if (mask == 0) return 0;

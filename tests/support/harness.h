@@ -47,6 +47,9 @@ struct CommandResult {
   std::string err;
 };
 
+// A file's whole content; empty when it cannot be read (yet).
+std::string ReadWholeFile(const std::filesystem::path& path);
+
 // Runs a short helper command (xdotool, xwd, xwininfo) on the given display
 // and collects what it prints. An empty display leaves DISPLAY as it is.
 CommandResult RunCommand(const std::vector<std::string>& argv,

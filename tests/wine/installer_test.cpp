@@ -64,11 +64,11 @@ TEST(WindowsInstaller, SilentInstallPutsEveryFileInPlaceAndUninstallRemovesThemA
     const fs::path path = wine.DriveC() / file.path;
     ASSERT_TRUE(fs::is_regular_file(path)) << file.path << " is not installed";
     if (*file.copyOf) {
-      EXPECT_TRUE(ReadFileText(path) == ReadFileText(Win32BuildDir() / file.copyOf))
+      EXPECT_TRUE(ReadWholeFile(path) == ReadWholeFile(Win32BuildDir() / file.copyOf))
           << file.path << " is not the build's " << file.copyOf;
     }
     if (*file.holds) {
-      EXPECT_NE(ReadFileText(path).find(file.holds), std::string::npos)
+      EXPECT_NE(ReadWholeFile(path).find(file.holds), std::string::npos)
           << file.path << " does not lead to " << file.holds;
     }
   }
@@ -114,10 +114,10 @@ TEST(WindowsZip, HoldsTheTwoProgramsAndAReadme) {
   }
   EXPECT_EQ(names, (std::set<std::string>{"README.txt", "gravimorph.exe", "gravimorph.scr"}));
   for (const char* program : {"gravimorph.exe", "gravimorph.scr"}) {
-    EXPECT_TRUE(ReadFileText(unpacked / program) == ReadFileText(Win32BuildDir() / program))
+    EXPECT_TRUE(ReadWholeFile(unpacked / program) == ReadWholeFile(Win32BuildDir() / program))
         << program << " in the zip is not the build's";
   }
-  const std::string readme = ReadFileText(unpacked / "README.txt");
+  const std::string readme = ReadWholeFile(unpacked / "README.txt");
   EXPECT_NE(readme.find("Right-click"), std::string::npos) << readme;
   EXPECT_EQ(readme.find("\n"), readme.find("\r\n") + 1) << "README.txt has no Windows line ends";
 }

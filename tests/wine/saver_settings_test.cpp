@@ -76,7 +76,7 @@ class SaverSettingsTest : public ::testing::Test {
         kWineTimeout))
         << "the settings dialog did not appear";
     ASSERT_FALSE(dialogWindow_.empty()) << "gravimorph.scr /c ended before its dialog appeared: "
-                                        << ReadFileText(artifacts_ / "dialog.stderr");
+                                        << ReadWholeFile(artifacts_ / "dialog.stderr");
     const Geometry at = server_->WindowGeometry(dialogWindow_);
     server_->MoveMouse(at.x + at.width / 2, at.y + at.height / 2);
     server_->FocusWindow(dialogWindow_);
@@ -113,14 +113,14 @@ class SaverSettingsTest : public ::testing::Test {
     std::string line;
     EXPECT_TRUE(WaitUntil(
         [&] {
-          line = TakenLine(ReadFileText(debug));
+          line = TakenLine(ReadWholeFile(debug));
           return !line.empty() || !saver->IsRunning();
         },
         kWineTimeout))
-        << "gravimorph.scr /s did not say what it took; its output: " << ReadFileText(debug);
-    EXPECT_TRUE(WaitUntil([&] { return ReadFileText(log).find("first frame") != std::string::npos; },
+        << "gravimorph.scr /s did not say what it took; its output: " << ReadWholeFile(debug);
+    EXPECT_TRUE(WaitUntil([&] { return ReadWholeFile(log).find("first frame") != std::string::npos; },
                           kWineTimeout))
-        << "the saver showed no frame; its log: " << ReadFileText(log);
+        << "the saver showed no frame; its log: " << ReadWholeFile(log);
     if (!picture.empty()) {
       // Some seconds of frames, so that the frame-rate clock shows the cap.
       EXPECT_TRUE(server_->WaitForScreenChanges(60, kWineTimeout));
@@ -128,7 +128,7 @@ class SaverSettingsTest : public ::testing::Test {
     }
     server_->PressKey("space");
     EXPECT_EQ(saver->WaitForExit(kWineTimeout), std::optional<int>(0))
-        << "the saver did not end on a key; its log: " << ReadFileText(log);
+        << "the saver did not end on a key; its log: " << ReadWholeFile(log);
     return line;
   }
 

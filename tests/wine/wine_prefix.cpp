@@ -91,8 +91,8 @@ CommandResult WinePrefix::Run(const std::vector<std::string>& arguments, Seconds
     result.timedOut = !code;
     result.exitCode = code.value_or(-1);
   }
-  result.out = ReadFileText(out);
-  result.err = ReadFileText(err);
+  result.out = ReadWholeFile(out);
+  result.err = ReadWholeFile(err);
   return result;
 }
 
@@ -126,13 +126,6 @@ void WinePrefix::RegAdd(const std::string& key, const std::string& name, const s
   if (result.exitCode != 0) {
     throw std::runtime_error("reg add " + key + " " + name + " failed: " + result.out + result.err);
   }
-}
-
-std::string ReadFileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 std::string RegValue(const std::string& listing, const std::string& name) {

@@ -58,9 +58,6 @@ class WinePrefix {
   std::filesystem::path folder_;
 };
 
-// A file's whole content; empty when it cannot be read (yet).
-std::string ReadFileText(const std::filesystem::path& path);
-
 // The value `name` as `reg query` prints it ("REG_SZ 2.5", "REG_DWORD 0xc"),
 // or empty when the listing has no such value.
 std::string RegValue(const std::string& listing, const std::string& name);

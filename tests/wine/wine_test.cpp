@@ -33,13 +33,6 @@ std::string WindowsPath(const fs::path& path) {
   return text;
 }
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 int CountLines(const std::string& text, const std::string& part) {
   int count = 0;
   std::istringstream lines(text);
@@ -125,7 +118,7 @@ class WineTest : public ::testing::Test {
   }
 
   fs::path LogPath() const { return artifacts_ / "programs.log"; }
-  std::string Log() const { return ReadText(LogPath()); }
+  std::string Log() const { return ReadWholeFile(LogPath()); }
   bool WaitForLogLines(const std::string& part, int count) {
     return WaitUntil([&] { return CountLines(Log(), part) >= count; }, kTimeout);
   }
