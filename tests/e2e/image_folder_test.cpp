@@ -35,9 +35,6 @@ const std::vector<std::string> kHintOnBlack = {"--letterbox", "1", "--polygons",
 constexpr Box kMessageRow{0, 0, 400, 28};
 // Enough text pixels for most of the hint's letters.
 constexpr int kHintPixels = 100;
-// Drawn from the font, the letters' edges fade into the black in dozens of
-// shades; drawn without it, each letter is a solid box of one shade.
-constexpr std::size_t kFontShades = 8;
 
 const char* const kImageFiles[] = {"font.bmp", "smoke128.bmp", "aurora2128.bmp", "cloud2128.bmp",
                                    "cloudbw2128.bmp"};

@@ -34,6 +34,9 @@ using PixelTest = std::function<bool(std::uint32_t rgb)>;
 PixelSet FindPixels(const Image& image, const Box& box, const PixelTest& test);
 // How many different colours the pixels that pass the test have.
 std::size_t CountShades(const Image& image, const Box& box, const PixelTest& test);
+// Drawn from the font, text's edges fade into the black in dozens of
+// shades; drawn without it, each letter is a solid box of one shade.
+constexpr std::size_t kFontShades = 8;
 
 // The overlay's text is white modulated by the font's alpha: over a dark
 // background its pixels are bright and grey.

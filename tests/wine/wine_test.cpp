@@ -145,10 +145,10 @@ constexpr int kFew = 3;
 
 class WineExeTest : public WineTest {
  protected:
-  void StartExe() {
+  void StartExe(const std::vector<std::string>& arguments = {}) {
     StartServer(kWidth, kHeight);
     ASSERT_NO_FATAL_FAILURE(BootPrefix());
-    exe_ = &StartProgram("gravimorph.exe", {});
+    exe_ = &StartProgram("gravimorph.exe", arguments);
     ASSERT_TRUE(WaitForLogLines("first frame", 1)) << Log();
     std::vector<std::string> windows;
     ASSERT_TRUE(WaitUntil([&] { return !(windows = Server().FindVisibleWindows("^Gravimorph$")).empty(); },
@@ -170,19 +170,34 @@ class WineExeTest : public WineTest {
 };
 
 // Full screen at the start, from the images inside the program; a letter's
-// confirmation on the message line, as on Linux.
+// confirmation on the message line, as on Linux. The moving picture may
+// show little of the funnel for minutes, so the program starts with the
+// camera held and the plain funnel, which always fills the screen around
+// its core; the textures then come on from the images inside it.
 TEST_F(WineExeTest, ShowsTheFunnelFullScreenAndConfirmsALetterKey) {
-  ASSERT_NO_FATAL_FAILURE(StartExe());
+  ASSERT_NO_FATAL_FAILURE(StartExe({"--paused", "--no-textures"}));
   EXPECT_EQ(Server().WindowGeometry(window_), (Geometry{0, 0, kWidth, kHeight}));
   FunnelReport funnel;
   EXPECT_TRUE(WaitUntil(
       [&] {
         funnel = LookAtFunnel(Server().Screenshot());
-        return ShowsFunnelAndCore(funnel);
+        return ShowsFunnelAndCore(funnel) && funnel.leastQuarterLitShare >= 0.5;
       },
       kTimeout))
       << funnel;
   SavePng(Server().Screenshot(), Artifacts() / "funnel.png");
+
+  // The vortex's image breaks the plain funnel into light and dark.
+  constexpr double kTexturedLitShare = 0.8;
+  Server().PressKey("t");
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        funnel = LookAtFunnel(Server().Screenshot());
+        return funnel.litShare < kTexturedLitShare;
+      },
+      kTimeout))
+      << funnel;
+  SavePng(Server().Screenshot(), Artifacts() / "textured.png");
 
   // The first letterbox step and point mode leave the message row black.
   for (const char* key : {"l", "w", "w"}) Server().PressKey(key);
@@ -197,6 +212,7 @@ TEST_F(WineExeTest, ShowsTheFunnelFullScreenAndConfirmsALetterKey) {
   EXPECT_LE(message.left, 13) << message;
   EXPECT_GE(message.right, 10 + 12 * 9) << message;
   EXPECT_LE(message.right, 10 + 13 * 9) << message;
+  EXPECT_GE(CountShades(shot, kMessageRow, IsTextPixel), kFontShades) << "the letters are solid blocks";
   EXPECT_TRUE(exe_->IsRunning());
 }
 
