@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -30,8 +31,9 @@ constexpr Seconds kTimeout{60};
 // The first letterbox band blacks out the rows of the message line, where
 // the help hint is written at the start, so its letters stand on black.
 const std::vector<std::string> kHintOnBlack = {"--letterbox", "1", "--polygons", "points"};
-// Above the title, whose fading letters start at row 30 and would add their
-// own shades to a hint drawn without the font.
+// Above the title, whose fading letters start at row 30 or below except in
+// a frame where it jumps, and would add their own shades to a hint drawn
+// without the font.
 constexpr Box kMessageRow{0, 0, 400, 28};
 // Enough text pixels for most of the hint's letters.
 constexpr int kHintPixels = 100;
@@ -129,28 +131,37 @@ TEST_P(ImageFolderTest, ReadsTheImagesFromTheFirstFolderThatHoldsAnyAndWarnsOnly
         return !program.IsRunning() || !windows.empty();
       },
       kTimeout));
+  // The title trembles below the hint and now and then jumps for a single
+  // frame, its letters reaching into the message line with shades of their
+  // own; so the hint's shades are those of the frame that shows the fewest,
+  // looked for while the hint is up.
   PixelSet hint;
   Image shot;
-  ASSERT_TRUE(WaitUntil(
+  bool hintSeen = false;
+  std::size_t fewestShades = std::numeric_limits<std::size_t>::max();
+  WaitUntil(
       [&] {
         if (!program.IsRunning()) return true;
-        shot = server.Screenshot();
-        hint = FindPixels(shot, kMessageRow, IsTextPixel);
-        return hint.count >= kHintPixels;
+        const Image now = server.Screenshot();
+        hint = FindPixels(now, kMessageRow, IsTextPixel);
+        if (hint.count < kHintPixels) return hintSeen;
+        hintSeen = true;
+        shot = now;
+        fewestShades = std::min(fewestShades, CountShades(now, kMessageRow, IsTextOverBlackPixel));
+        return GetParam().textured || fewestShades < kFontShades;
       },
-      kTimeout, Seconds(0.1)))
-      << "no help hint on the message line; only " << hint;
+      kTimeout, Seconds(0.1));
   ASSERT_TRUE(program.IsRunning()) << Stderr();
+  ASSERT_TRUE(hintSeen) << "no help hint on the message line; only " << hint;
   SavePng(shot, artifacts_ / "hint.png");
   server.FocusWindow(windows.front());
   server.PressKey("Escape");
   EXPECT_EQ(program.WaitForExit(kTimeout), std::optional<int>(0));
 
-  const std::size_t shades = CountShades(shot, kMessageRow, IsTextPixel);
   if (GetParam().textured) {
-    EXPECT_GE(shades, kFontShades) << "the hint is solid blocks, drawn without the font";
+    EXPECT_GE(fewestShades, kFontShades) << "the hint is solid blocks, drawn without the font";
   } else {
-    EXPECT_LT(shades, kFontShades) << "the hint was drawn from a font";
+    EXPECT_LT(fewestShades, kFontShades) << "the hint was drawn from a font";
   }
   EXPECT_EQ(Lines(Stderr()), ExpectedWarnings()) << Stderr();
 }

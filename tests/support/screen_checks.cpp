@@ -121,6 +121,10 @@ bool IsTextPixel(std::uint32_t rgb) {
   return lowest >= 128 && highest - lowest <= 16;
 }
 
+bool IsTextOverBlackPixel(std::uint32_t rgb) {
+  return IsTextPixel(rgb) && Red(rgb) == Green(rgb) && Green(rgb) == Blue(rgb);
+}
+
 bool IsDarkerThan(std::uint32_t rgb, int level) { return Brightest(rgb) < level; }
 
 int Brightest(std::uint32_t rgb) { return std::max({Red(rgb), Green(rgb), Blue(rgb)}); }

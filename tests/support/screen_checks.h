@@ -34,13 +34,17 @@ using PixelTest = std::function<bool(std::uint32_t rgb)>;
 PixelSet FindPixels(const Image& image, const Box& box, const PixelTest& test);
 // How many different colours the pixels that pass the test have.
 std::size_t CountShades(const Image& image, const Box& box, const PixelTest& test);
-// Drawn from the font, text's edges fade into the black in dozens of
-// shades; drawn without it, each letter is a solid box of one shade.
-constexpr std::size_t kFontShades = 8;
 
 // The overlay's text is white modulated by the font's alpha: over a dark
 // background its pixels are bright and grey.
 bool IsTextPixel(std::uint32_t rgb);
+// A text pixel over black, the same in every channel: where text meets
+// the lit scene (a multisampled edge, a letter beyond a black band) the
+// scene tints it.
+bool IsTextOverBlackPixel(std::uint32_t rgb);
+// Drawn from the font, text's edges fade into the black in dozens of grey
+// shades; drawn without it, each letter is a solid box of one shade.
+constexpr std::size_t kFontShades = 8;
 // No channel above the given level.
 bool IsDarkerThan(std::uint32_t rgb, int level);
 int Brightest(std::uint32_t rgb);

@@ -212,7 +212,7 @@ TEST_F(WineExeTest, ShowsTheFunnelFullScreenAndConfirmsALetterKey) {
   EXPECT_LE(message.left, 13) << message;
   EXPECT_GE(message.right, 10 + 12 * 9) << message;
   EXPECT_LE(message.right, 10 + 13 * 9) << message;
-  EXPECT_GE(CountShades(shot, kMessageRow, IsTextPixel), kFontShades) << "the letters are solid blocks";
+  EXPECT_GE(CountShades(shot, kMessageRow, IsTextOverBlackPixel), kFontShades) << "the letters are solid blocks";
   EXPECT_TRUE(exe_->IsRunning());
 }
 
