@@ -56,6 +56,16 @@ Image ReadPpm(const fs::path& path) {
 
 int LitPixels(const Image& image, const Box& box) { return FindPixels(image, box, IsLit).count; }
 
+bool SameInBox(const Image& a, const Image& b, const Box& box) {
+  if (a.width != b.width || a.height != b.height) return false;
+  for (int y = box.top; y < box.bottom; ++y) {
+    for (int x = box.left; x < box.right; ++x) {
+      if (a.Pixel(x, y) != b.Pixel(x, y)) return false;
+    }
+  }
+  return true;
+}
+
 class WineTest : public ::testing::Test {
  protected:
   void SetUp() override { artifacts_ = ArtifactDirForCurrentTest(); }
@@ -319,8 +329,9 @@ class WineSaverTest : public WineTest {
 
 // One saver per monitor, each window covering its monitor exactly with a
 // picture of its own, not one picture cut at the seam; each starts at a
-// random place of the motion, so what is checked on the screen is only that
-// both are lit.
+// random place of the motion, where the camera may look away from the
+// funnel for a minute, so what is checked on the screen is only that both
+// monitors show a lit picture that moves.
 TEST_F(WineSaverTest, DrawsTheWholePictureOnEveryMonitor) {
   ASSERT_NO_FATAL_FAILURE(StartSaverOnTwoMonitors());
   const std::string log = Log();
@@ -329,15 +340,20 @@ TEST_F(WineSaverTest, DrawsTheWholePictureOnEveryMonitor) {
   EXPECT_EQ(CountLines(log, "first frame at 800,0 800x600"), 1) << log;
   const Box halves[] = {{0, 0, kMonitorWidth, kMonitorHeight},
                         {kMonitorWidth, 0, 2 * kMonitorWidth, kMonitorHeight}};
-  Image shot;
-  const int least = kMonitorWidth * kMonitorHeight / 20;
+  // The stars alone light more than this, wherever the camera looks.
+  const int least = kMonitorWidth * kMonitorHeight / 1000;
+  Image shot = Server().Screenshot();
+  bool moved[] = {false, false};
   EXPECT_TRUE(WaitUntil(
       [&] {
-        shot = Server().Screenshot();
-        return LitPixels(shot, halves[0]) >= least && LitPixels(shot, halves[1]) >= least;
+        const Image next = Server().Screenshot();
+        for (int i = 0; i < 2; ++i) moved[i] = moved[i] || !SameInBox(shot, next, halves[i]);
+        shot = next;
+        return moved[0] && moved[1] && LitPixels(shot, halves[0]) >= least && LitPixels(shot, halves[1]) >= least;
       },
       kTimeout))
-      << "lit pixels: " << LitPixels(shot, halves[0]) << " and " << LitPixels(shot, halves[1]);
+      << "lit pixels: " << LitPixels(shot, halves[0]) << " and " << LitPixels(shot, halves[1]) << "; moved: "
+      << moved[0] << " and " << moved[1];
   SavePng(shot, Artifacts() / "two_monitors.png");
   EXPECT_TRUE(saver_->IsRunning());
 }
