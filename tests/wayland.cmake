@@ -9,16 +9,7 @@ if(GRAVIMORPH_WAYLAND)
   set(test_protocol_dir ${CMAKE_CURRENT_BINARY_DIR}/protocols)
   set(seat_glue)
   foreach(protocol wlr-virtual-pointer-unstable-v1 virtual-keyboard-unstable-v1)
-    set(xml ${CMAKE_CURRENT_LIST_DIR}/wayland/protocols/${protocol}.xml)
-    set(header ${test_protocol_dir}/${protocol}-client-protocol.h)
-    set(code ${test_protocol_dir}/${protocol}-protocol.c)
-    add_custom_command(OUTPUT ${header} ${code}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${test_protocol_dir}
-      COMMAND ${WAYLAND_SCANNER} client-header ${xml} ${header}
-      COMMAND ${WAYLAND_SCANNER} private-code ${xml} ${code}
-      DEPENDS ${xml}
-      COMMENT "Generating the ${protocol} protocol glue")
-    list(APPEND seat_glue ${header} ${code})
+    wayland_client_glue(${CMAKE_CURRENT_LIST_DIR}/wayland/protocols/${protocol}.xml ${test_protocol_dir} seat_glue)
   endforeach()
   add_executable(e2e_wayland_seat ${CMAKE_CURRENT_LIST_DIR}/wayland/wayland_seat.cpp ${seat_glue})
   target_include_directories(e2e_wayland_seat PRIVATE ${test_protocol_dir})
