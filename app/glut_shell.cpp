@@ -22,7 +22,7 @@
 
 static_assert(kKeyLeft == GLUT_KEY_LEFT && kKeyUp == GLUT_KEY_UP && kKeyRight == GLUT_KEY_RIGHT &&
               kKeyDown == GLUT_KEY_DOWN && kLeftButton == GLUT_LEFT_BUTTON &&
-              kButtonDown == GLUT_DOWN);
+              kButtonDown == GLUT_DOWN && kButtonUp == GLUT_UP);
 
 namespace {
 constexpr unsigned kDisplayModeWithoutMultisample = GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH;

@@ -186,6 +186,7 @@ void CountFrameRate() {
 
 void ApplyQuitRequest() {
   if (quitRequested) StartExitFade();
+  FinishReadingQuitRequest();
 }
 
 bool AdvanceExitFade() {

@@ -407,7 +407,6 @@ void WindowPointerEnter(void*, wl_pointer* p, uint32_t serial, wl_surface*, wl_f
 void WindowPointerMotion(void*, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) { FollowPointer(x, y); }
 // The kernel's code of the left button (BTN_LEFT).
 constexpr uint32_t kLeftButtonCode = 0x110;
-constexpr int kButtonUp = 1;
 void WindowPointerButton(void*, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t state) {
   if (!way.window.controlsInstalled || button != kLeftButtonCode) return;
   HandleMouse(kLeftButton, state == WL_POINTER_BUTTON_STATE_PRESSED ? kButtonDown : kButtonUp,

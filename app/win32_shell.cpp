@@ -26,7 +26,6 @@
 namespace {
 constexpr int kSamples = 4;
 constexpr int kDepthBits = 24;
-constexpr int kButtonUp = 1;
 // A saver ends on a move of the mouse further than this from where it was
 // when the saver started: not on a jolt of the desk or a sensor's jitter.
 constexpr int kMouseSlack = 4;

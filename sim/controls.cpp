@@ -13,6 +13,8 @@ int helpVisible = 0;
 int quitRequested = 0;
 int fullScreen = 1;
 int letterboxPhase = 0;
+int pressUnread = 0;
+int releaseHeldBack = 0;
 int pendingHelpClears = 0;
 
 namespace {
@@ -214,5 +216,20 @@ void HandleSpecialKey(int key, int, int) {
 
 void HandleMouse(int button, int state, int, int) {
   if (button != kLeftButton) return;
-  quitRequested = state == kButtonDown ? 1 : 0;
+  if (state == kButtonDown) {
+    quitRequested = 1;
+    pressUnread = 1;
+    releaseHeldBack = 0;
+  } else if (pressUnread) {
+    releaseHeldBack = 1;
+  } else {
+    quitRequested = 0;
+  }
+}
+
+void FinishReadingQuitRequest() {
+  pressUnread = 0;
+  if (!releaseHeldBack) return;
+  releaseHeldBack = 0;
+  quitRequested = 0;
 }

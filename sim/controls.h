@@ -4,6 +4,11 @@ extern int helpVisible;
 extern int quitRequested;
 extern int fullScreen;
 extern int letterboxPhase;
+// A press of the left button that no frame has read yet, and whether its
+// release has come meanwhile: that release waits for the frame, so that a
+// click whose press and release arrive together still starts the fade.
+extern int pressUnread;
+extern int releaseHeldBack;
 // Frames still to be cleared after the help screen closed over trails.
 extern int pendingHelpClears;
 inline constexpr int kHelpClearFrames = 2;
@@ -30,6 +35,7 @@ inline constexpr int kKeyRight = 102;
 inline constexpr int kKeyDown = 103;
 inline constexpr int kLeftButton = 0;
 inline constexpr int kButtonDown = 0;
+inline constexpr int kButtonUp = 1;
 
 // The controls change the settings and flags only; the window follows
 // `fullScreen` on the shell's next idle pass, and a control's confirmation
@@ -38,6 +44,9 @@ void HandleKey(unsigned char key, int x, int y);
 void HandleSpecialKey(int key, int x, int y);
 void HandleMouse(int button, int state, int x, int y);
 void HandleOptionKey(unsigned char key);
+// Called by the frame once it has read `quitRequested`: a release held back
+// for it now takes effect.
+void FinishReadingQuitRequest();
 
 inline constexpr int kAnnouncementSize = 80;
 // The confirmation of the last control handled, once; nullptr when that

@@ -558,16 +558,37 @@ void NextFrame() {
   DrawFrame();
 }
 
-TEST_F(ControlsTest, AClickBetweenTwoFramesStartsNoFade) {
+// A quick click or a touchpad tap delivers its press and release together,
+// before any frame: the frame still sees the press, and the fade then runs on.
+TEST_F(ControlsTest, AClickBetweenTwoFramesStartsTheFade) {
   simSettings.universeOn = 0;
   helpVisible = 1;
   simSettings.clearEachFrame = 0;
   HandleMouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 0, 0);
   HandleMouse(GLUT_LEFT_BUTTON, GLUT_UP, 0, 0);
+  EXPECT_EQ(quitRequested, 1) << "the release waits for the frame";
   NextFrame();
-  EXPECT_EQ(fadeLevel, 1.0f);
-  EXPECT_EQ(helpVisible, 1);
-  EXPECT_EQ(simSettings.clearEachFrame, 0);
+  EXPECT_FLOAT_EQ(fadeLevel, 0.999f - frameDt * 0.5f);
+  EXPECT_EQ(helpVisible, 0);
+  EXPECT_EQ(simSettings.clearEachFrame, 1);
+  EXPECT_EQ(quitRequested, 0) << "the frame that read the press lets the release through";
+  const float afterFirst = fadeLevel;
+  NextFrame();
+  EXPECT_FLOAT_EQ(fadeLevel, afterFirst - frameDt * 0.5f) << "the fade runs on, not held";
+}
+
+// A release after a frame has read the press takes effect at once, and a new
+// press after a held-back release starts over.
+TEST_F(ControlsTest, AReleaseAfterAFrameTakesEffectAtOnce) {
+  HandleMouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 0, 0);
+  NextFrame();
+  HandleMouse(GLUT_LEFT_BUTTON, GLUT_UP, 0, 0);
+  EXPECT_EQ(quitRequested, 0);
+  HandleMouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 0, 0);
+  HandleMouse(GLUT_LEFT_BUTTON, GLUT_UP, 0, 0);
+  HandleMouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 0, 0);
+  NextFrame();
+  EXPECT_EQ(quitRequested, 1) << "the second press is still held";
 }
 
 TEST_F(ControlsTest, HoldingTheButtonKeepsTheFadeAtItsStartUntilRelease) {

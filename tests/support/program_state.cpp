@@ -24,6 +24,8 @@ void ResetRunState(uint32_t startMs) {
   paused = 0;
   helpVisible = 0;
   quitRequested = 0;
+  pressUnread = 0;
+  releaseHeldBack = 0;
   letterboxPhase = 0;
   pendingHelpClears = 0;
   funnelTexScroll = 0.0f;
