@@ -477,6 +477,53 @@ TEST(UsageError, SaysWhatTheOptionWants) {
             "of degrees from 10 to 178 (see gravimorph --help)");
 }
 
+// A refusal names the option as it was typed: xscreensaver's -delay on a
+// line copied from another saver's entry, or any other option's alias, is
+// found again in that line, where its long name is not.
+struct TypedNameRow {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* named;
+  const char* notNamed;
+};
+
+void PrintTo(const TypedNameRow& row, std::ostream* os) { *os << row.name; }
+
+const TypedNameRow kTypedNameRows[] = {
+    {"DelayShortTooLong", {"-delay", "2000000"}, "' for -delay:", "--delay"},
+    {"DelayLongTooLong", {"--delay", "2000000"}, "' for --delay:", nullptr},
+    {"DelayEqualsTooLong", {"--delay=2000000"}, "' for --delay:", nullptr},
+    {"WindowIdShortBad", {"-window-id", "4a"}, "' for -window-id:", "--window-id"},
+    {"WindowIdLongBad", {"--window-id", "4a"}, "' for --window-id:", nullptr},
+    {"RootShortWithOverlay", {"-root", "--overlay"}, "'-root' cannot be combined with '--overlay'", "--root"},
+    {"RootLongWithOverlay", {"--root", "--overlay"}, "'--root' cannot be combined with '--overlay'", nullptr},
+    {"WindowIdShortWithWallpaper",
+     {"-window-id", "7", "--wallpaper"},
+     "'-window-id' cannot be combined with '--wallpaper'",
+     "--window-id"},
+    // Given in both spellings, the one typed last is named.
+    {"RootBothSpellingsWithOverlay",
+     {"--root", "-root", "--overlay"},
+     "'-root' cannot be combined with '--overlay'",
+     "--root"},
+};
+
+class TypedNameTest : public testing::TestWithParam<TypedNameRow> {};
+
+TEST_P(TypedNameTest, TheRefusalNamesTheOptionAsTyped) {
+  const TypedNameRow& row = GetParam();
+  CommandLine parsed;
+  std::string error;
+  ASSERT_FALSE(Parse(row.arguments, parsed, error));
+  EXPECT_NE(error.find(row.named), std::string::npos) << error;
+  if (row.notNamed) {
+    EXPECT_EQ(error.find(row.notNamed), std::string::npos) << error;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TypedNameTest, testing::ValuesIn(kTypedNameRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A newline or another control character in an argument is shown as an
 // escape, so the message stays one line and cannot act on the terminal.
 struct ControlRow {
