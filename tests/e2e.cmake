@@ -30,9 +30,10 @@ gtest_discover_tests(e2e_xscreensaver_test TEST_PREFIX "e2e." DISCOVERY_TIMEOUT 
 
 # The stand-alone program among other windows: hidden and shown, its window
 # class, -geometry, the single-sampled visual and stop signals during
-# start-up. It counts frames through the X server's RECORD extension.
+# start-up; a held button while openbox hides it. It counts frames through
+# the X server's RECORD extension.
 gravimorph_e2e_test(e2e_desktop_test ${CMAKE_CURRENT_LIST_DIR}/e2e/desktop_test.cpp)
-target_link_libraries(e2e_desktop_test PRIVATE e2e_x_record X11::X11 OpenGL::GLX)
+target_link_libraries(e2e_desktop_test PRIVATE e2e_openbox X11::X11 OpenGL::GLX)
 
 # The stand-alone window as window managers see it: its class and gravity at
 # its MapRequest, taken by a window manager of the test's own, and its frame's

@@ -48,15 +48,13 @@ void FailAnEarlyEnd() {
   if (!watch.running || InDeathTestChild()) return;
   const int reported = watch.reported;
   if (watch.inCase) {
-    std::fprintf(stderr, "\n[  FAILED  ] %s: the test program ended inside this case, %d of %d cases reported\n",
-                 watch.caseName, reported, watch.toRun);
+    std::fprintf(stderr, "\n[  FAILED  ] %s: the test program ended inside this case", watch.caseName);
   } else if (reported > 0) {
-    std::fprintf(stderr, "\n[  FAILED  ] the test program ended after %s, before its run's end, %d of %d cases reported\n",
-                 watch.caseName, reported, watch.toRun);
+    std::fprintf(stderr, "\n[  FAILED  ] the test program ended after %s, before its run's end", watch.caseName);
   } else {
-    std::fprintf(stderr, "\n[  FAILED  ] the test program ended before its first case, 0 of %d cases reported\n",
-                 watch.toRun);
+    std::fprintf(stderr, "\n[  FAILED  ] the test program ended before its first case");
   }
+  std::fprintf(stderr, ", %d of %d cases reported\n", reported, watch.toRun);
   std::fflush(nullptr);
   _exit(kEndedEarlyStatus);
 }
