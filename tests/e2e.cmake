@@ -4,6 +4,8 @@ gravimorph_e2e_test(e2e_harness_test ${CMAKE_CURRENT_LIST_DIR}/e2e/harness_test.
 gravimorph_e2e_test(e2e_startup_test ${CMAKE_CURRENT_LIST_DIR}/e2e/startup_test.cpp)
 gravimorph_e2e_test(e2e_scene_test ${CMAKE_CURRENT_LIST_DIR}/e2e/scene_test.cpp)
 gravimorph_e2e_test(e2e_controls_test ${CMAKE_CURRENT_LIST_DIR}/e2e/controls_test.cpp)
+# It counts a fade's frames through the X server's RECORD extension.
+target_link_libraries(e2e_controls_test PRIVATE e2e_x_record)
 # The real binary with damaged image files and a storm of real key presses.
 gravimorph_e2e_test(e2e_bad_files_test ${CMAKE_CURRENT_LIST_DIR}/e2e/bad_files_test.cpp)
 # Where the real binary finds its images when started from any folder.
