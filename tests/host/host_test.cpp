@@ -597,8 +597,15 @@ TEST_P(RootCoverTest, DrawsNothingWhileTheWindowCoversTheRootAndDrawsAgainOnceIt
 
 INSTANTIATE_TEST_SUITE_P(
     Covers, RootCoverTest,
-    // A window two pixels smaller than the root, its 1-pixel border the rest.
-    ::testing::Values(RootCoverCase{"ItsBorderCoversTheEdges", 0, 0, kScreenWidth - 2, kScreenHeight - 2, 1}),
+    ::testing::Values(
+        // A window two pixels smaller than the root, its 1-pixel border the rest.
+        RootCoverCase{"ItsBorderCoversTheEdges", 0, 0, kScreenWidth - 2, kScreenHeight - 2, 1},
+        // Right and bottom edges past 32767, beyond the 16 bits of an X
+        // region's rectangles, by its size, its size from before the
+        // root's corner, or its border.
+        RootCoverCase{"ReachesPast32767", 0, 0, 32768, 32768, 0},
+        RootCoverCase{"StartsBeforeTheRootAndReachesPast32767", -1000, -1000, 40000, 40000, 0},
+        RootCoverCase{"ItsBorderReachesPast32767", 0, 0, 1280, 1024, 16384}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A full-screen window that stops being shown without going away: unmapped
