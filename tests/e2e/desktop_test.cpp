@@ -87,17 +87,19 @@ constexpr Seconds kBetweenLooks{0.05};
 // A frame that was under way when the window went may still arrive. The
 // program has seen that its window is gone once it has been found asleep,
 // with no frame between, a few looks in a row (a drawing program sleeps in
-// poll only for a moment, waiting for a reply).
-bool SettlesAsleep(pid_t pid, RequestRecorder& requests, unsigned long window) {
+// poll only for a moment, waiting for a reply). False at once if it ends.
+bool SettlesAsleep(ChildProcess& process, RequestRecorder& requests, unsigned long window) {
   constexpr int kSettlingLooks = 5;
   int quietLooks = 0;
   return WaitUntil(
-      [&] {
-        const bool quiet = MainThreadSleepsInPoll(pid) && requests.TakeImagesOn(window) == 0;
-        quietLooks = quiet ? quietLooks + 1 : 0;
-        return quietLooks >= kSettlingLooks;
-      },
-      kTimeout, kBetweenLooks);
+             [&] {
+               if (!process.IsRunning()) return true;
+               const bool quiet = MainThreadSleepsInPoll(process.Pid()) && requests.TakeImagesOn(window) == 0;
+               quietLooks = quiet ? quietLooks + 1 : 0;
+               return quietLooks >= kSettlingLooks;
+             },
+             kTimeout, kBetweenLooks) &&
+         process.IsRunning();
 }
 
 // How a window stops being seen, and how it comes back.
@@ -130,7 +132,8 @@ TEST_P(HiddenWindowTest, DrawsNoFrameAndSleepsWhileHiddenAndDrawsAgainWhenShown)
     cover = std::make_unique<PlainWindow>(Server(), kWidth, kHeight);
   }
   const pid_t pid = App().Process().Pid();
-  ASSERT_TRUE(SettlesAsleep(pid, requests, window)) << "the program should sleep while its window is hidden";
+  ASSERT_TRUE(SettlesAsleep(App().Process(), requests, window))
+      << "the program should sleep while its window is hidden";
 
   int asleep = 0;
   int framesWhileHidden = 0;
@@ -163,7 +166,7 @@ TEST_F(DesktopTest, ASignalEndsTheProgramWhileItSleepsHidden) {
   Launch(kWidth, kHeight, {"--window"});
   RequestRecorder requests(Server());
   ASSERT_EQ(Server().Run({"xdotool", "windowunmap", WindowId()}).exitCode, 0);
-  ASSERT_TRUE(SettlesAsleep(App().Process().Pid(), requests, std::stoul(WindowId())));
+  ASSERT_TRUE(SettlesAsleep(App().Process(), requests, std::stoul(WindowId())));
   App().Process().Signal(SIGTERM);
   EXPECT_TRUE(App().Process().WaitForExit(kExitTimeout));
   EXPECT_EQ(App().Process().EndingSignal(), SIGTERM);
@@ -197,20 +200,6 @@ struct HeldHidingCase {
 void PrintTo(const HeldHidingCase& c, std::ostream* out) { *out << c.name; }
 
 class HeldButtonWhileHiddenTest : public testing::TestWithParam<HeldHidingCase> {};
-
-// Whether the program has settled asleep (SettlesAsleep), or has ended.
-bool SettlesAsleepOrEnds(ChildProcess& process, RequestRecorder& requests, unsigned long window) {
-  constexpr int kSettlingLooks = 5;
-  int quietLooks = 0;
-  return WaitUntil(
-      [&] {
-        if (!process.IsRunning()) return true;
-        const bool quiet = MainThreadSleepsInPoll(process.Pid()) && requests.TakeImagesOn(window) == 0;
-        quietLooks = quiet ? quietLooks + 1 : 0;
-        return quietLooks >= kSettlingLooks;
-      },
-      kTimeout, kBetweenLooks);
-}
 
 TEST_P(HeldButtonWhileHiddenTest, TheFadeWaitsForTheReleaseAfterTheWindowIsShownAgain) {
   const HeldHiding hiding = GetParam().hiding;
@@ -246,8 +235,8 @@ TEST_P(HeldButtonWhileHiddenTest, TheFadeWaitsForTheReleaseAfterTheWindowIsShown
     case HeldHiding::kIconified: run({"xdotool", "windowminimize", "--sync", windowId}); break;
     case HeldHiding::kOnAnotherDesktop: run({"xdotool", "set_desktop", "1"}); break;
   }
-  ASSERT_TRUE(SettlesAsleepOrEnds(app.Process(), requests, window)) << "the program should sleep while hidden";
-  ASSERT_TRUE(app.Process().IsRunning()) << "the program ended while the button was held" << output();
+  ASSERT_TRUE(SettlesAsleep(app.Process(), requests, window))
+      << "the program should stay, asleep, while hidden with the button held" << output();
 
   switch (hiding) {
     case HeldHiding::kUnmapped: run({"xdotool", "windowmap", "--sync", windowId}); break;
