@@ -554,11 +554,7 @@ TEST_F(RootUnderOpenboxTest, DrawsNothingWhileAFullScreenWindowCoversTheRootAndD
   ASSERT_TRUE(WaitForFramesOnRoot(requests, kFramesBeforeEnding)) << ProgramOutput();
 
   std::unique_ptr<ManagedWindow> cover = MapWindowAndWaitForIt(true, kScreenWidth, kScreenHeight);
-  requests.TakeImagesOn(Root());
-  EXPECT_TRUE(WaitUntilAsleep()) << "the program should sleep while nobody sees the root" << ProgramOutput();
-  const int drawnWhileCovered = requests.TakeImagesOn(Root());
-  std::cout << "frames drawn into the root once it was covered: " << drawnWhileCovered << "\n";
-  EXPECT_LE(drawnWhileCovered, kFramesUnderWay);
+  ExpectAsleepUnderTheCover(requests);
 
   cover.reset();
   EXPECT_TRUE(WaitForFramesOnRoot(requests, kFramesBeforeEnding)) << "no frames after the window closed"
