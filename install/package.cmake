@@ -76,6 +76,11 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${compressed_dir}/changelog.gz
   DESTINATION ${GRAVIMORPH_DOC_DIR})
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/metainfo/${GRAVIMORPH_APPSTREAM_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# MATE's screen saver offers the programs it finds described here, but runs
+# only those in its own folders and xscreensaver's: the entry names the link
+# in /usr/libexec/xscreensaver, which the package (prefix /usr) installs.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/gravimorph-mate.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications/screensavers RENAME gravimorph.desktop)
 # The README beside the pictures and pages it links, laid out as in the
 # source tree, so its links work in the installed folder too (the help
 # screen sends the reader there).
