@@ -121,8 +121,9 @@ on slow random paths, so the motion never repeats. It runs full screen or in
 a window with OpenGL; keys change speeds, sizes, textures, wireframe,
 hyperspace trails and more.
 
-It also works as a screen saver: xscreensaver can run it in its own window
-and shows its settings in the screen saver's dialog.")
+It also works as a screen saver: xscreensaver and MATE's screen saver can
+run it in their own windows, and xscreensaver shows its settings in its
+dialog.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # Directories the packager creates itself would otherwise follow the umask;
