@@ -41,6 +41,6 @@ function(gravimorph_stop_if_missing list)
   if(notes)
     gravimorph_missing(${list} whats command)
     message(FATAL_ERROR "Gravimorph cannot be built here, missing: ${whats}. On Debian or Ubuntu "
-      "install them with\n  ${command}\nand configure again.")
+      "install what is missing with\n  ${command}\nand configure again.")
   endif()
 endfunction()

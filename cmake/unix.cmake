@@ -1,11 +1,15 @@
 # The X11 and Wayland desktops' build: the shells that own a window, the
 # program, its tools, benchmarks and tests, and its install and package.
-include(cmake/needed_packages.cmake)
+# What it cannot go without is noted as it is looked for, and said all at
+# once at the end, with the Debian packages that hold it
+# (cmake/needed_packages.cmake).
 
 # The shells that own a window: GLUT's, the host shell's Xlib and GLX, and
 # (below) the Wayland shell's native window, layer surfaces and EGL.
-find_package(GLUT REQUIRED)
-find_package(X11 REQUIRED)
+find_package(GLUT)
+gravimorph_need(build GLUT_FOUND freeglut3-dev freeglut)
+find_package(X11)
+gravimorph_need(build X11_FOUND libx11-dev Xlib)
 add_library(gravimorph_shells STATIC app/glut_shell.cpp app/host_shell.cpp)
 target_link_libraries(gravimorph_shells PUBLIC gravimorph_app OpenGL::GL OpenGL::GLX GLUT::GLUT
   X11::X11 ${CMAKE_DL_LIBS})
@@ -51,18 +55,27 @@ get_property(wayland_missing GLOBAL PROPERTY gravimorph_missing_wayland)
 
 # From here on GRAVIMORPH_WAYLAND says whether the shell is built (ON or OFF),
 # for the tests' fragments and the program's sources.
+# Without the shell, the program's line for --wallpaper and --overlay in a
+# Wayland session says how to have it.
+set(wayland_packages libwayland-dev libwayland-bin libegl-dev libxkbcommon-dev wayland-protocols)
+list(JOIN wayland_packages " " wayland_packages)
 if(wayland_choice STREQUAL "OFF")
   set(GRAVIMORPH_WAYLAND OFF)
   message(STATUS "Wayland shell: not built (GRAVIMORPH_WAYLAND is OFF)")
+  string(CONCAT no_wayland_hint "it was configured with GRAVIMORPH_WAYLAND=OFF: to have it, "
+    "configure it with AUTO or ON and build it again (Debian, Ubuntu: sudo apt install "
+    "${wayland_packages})")
 elseif(wayland_missing)
   gravimorph_missing(wayland wayland_whats wayland_install)
   if(wayland_choice STREQUAL "ON")
     message(FATAL_ERROR "GRAVIMORPH_WAYLAND is ON, but the Wayland shell needs what is missing "
-      "here: ${wayland_whats}. On Debian or Ubuntu install it with\n  ${wayland_install}\n"
+      "here: ${wayland_whats}. On Debian or Ubuntu install what is missing with\n  ${wayland_install}\n"
       "and configure again, or configure with -DGRAVIMORPH_WAYLAND=AUTO to build without the shell.")
   endif()
   set(GRAVIMORPH_WAYLAND OFF)
   message(STATUS "Wayland shell: not built, missing: ${wayland_whats} (install: ${wayland_install})")
+  string(CONCAT no_wayland_hint "to have it, build Gravimorph again with ${wayland_whats} installed "
+    "(Debian, Ubuntu: ${wayland_install})")
 else()
   set(GRAVIMORPH_WAYLAND ON)
   enable_language(C)
@@ -86,6 +99,9 @@ endif()
 
 add_executable(gravimorph app/main.cpp)
 target_link_libraries(gravimorph PRIVATE gravimorph_shells)
+if(NOT GRAVIMORPH_WAYLAND)
+  target_compile_definitions(gravimorph PRIVATE GRAVIMORPH_NO_WAYLAND_HINT="${no_wayland_hint}")
+endif()
 
 add_subdirectory(tools)
 add_subdirectory(bench)
@@ -140,3 +156,5 @@ include(CTest)
 if(BUILD_TESTING)
   add_subdirectory(tests)
 endif()
+
+gravimorph_stop_if_missing(build)
