@@ -157,4 +157,6 @@ if(BUILD_TESTING)
   add_subdirectory(tests)
 endif()
 
+# Every need of the program, its tools and its tests has been looked for:
+# what is missing is said now, all of it at once.
 gravimorph_stop_if_missing(build)
