@@ -552,15 +552,15 @@ void ChooseStartSeedAndTextScale(const CommandLine& commandLine) {
   // The wallpaper and the overlay start as a screen saver does.
   const bool host = commandLine.hostMode() || commandLine.layerShellMode();
   if (commandLine.seed) {
-    startSeed = commandLine.seed;
+    startChoices.seed = commandLine.seed;
   } else if (commandLine.randomSeed || host) {
-    startSeed = SystemRandomSeed();
+    startChoices.seed = SystemRandomSeed();
   } else {
-    startSeed.reset();
+    startChoices.seed.reset();
   }
   if (commandLine.textScale >= 0) {
-    textScaleChoice = commandLine.textScale;
+    startChoices.textScale = commandLine.textScale;
   } else {
-    textScaleChoice = host ? kTextScaleAuto : 1;
+    startChoices.textScale = host ? kTextScaleAuto : 1;
   }
 }

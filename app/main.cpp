@@ -20,6 +20,13 @@
 #define GRAVIMORPH_PROGRAM_TO_IMAGES "../../share/gravimorph"
 #endif
 
+// How a build without the Wayland shell can have it; the build names what
+// it found missing.
+#ifndef GRAVIMORPH_NO_WAYLAND_HINT
+#define GRAVIMORPH_NO_WAYLAND_HINT \
+  "build Gravimorph again with the Wayland client, EGL and xkbcommon development files"
+#endif
+
 namespace {
 constexpr int kNoWaylandStatus = 1;
 
@@ -31,7 +38,8 @@ int ChooseLayerShellOrRoot(CommandLine& commandLine) {
 #ifdef GRAVIMORPH_WAYLAND
     RunOnEveryOutput(commandLine);
 #else
-    fprintf(stderr, "gravimorph: this build has no Wayland support for --wallpaper or --overlay\n");
+    fprintf(stderr, "gravimorph: this build has no Wayland support for --wallpaper or --overlay; %s\n",
+            GRAVIMORPH_NO_WAYLAND_HINT);
     return kNoWaylandStatus;
 #endif
   }
@@ -60,7 +68,8 @@ int ChooseWaylandOrX11Window(const CommandLine& commandLine) {
 #ifdef GRAVIMORPH_WAYLAND
     noWayland = RunWaylandWindow(commandLine);
 #else
-    noWayland = "this build has no Wayland window for WAYLAND_DISPLAY '" + PrintableText(waylandDisplay) + "'";
+    noWayland = "this build has no Wayland window for WAYLAND_DISPLAY '" + PrintableText(waylandDisplay) +
+                "' (" + GRAVIMORPH_NO_WAYLAND_HINT + ")";
 #endif
   }
   const char* xDisplay = getenv("DISPLAY");

@@ -31,12 +31,6 @@ target_link_libraries(gravimorph_scr PRIVATE gravimorph_win32_shell advapi32 com
 # The installer and the zip, after both programs.
 include(install/windows/packages.cmake)
 
-# The Wine tests' stand-in for the Screen Saver Settings, which gives the
-# preview its parent window (tests/wine).
-add_executable(wine_preview_parent tests/wine/preview_parent.cpp)
-set_target_properties(wine_preview_parent PROPERTIES OUTPUT_NAME preview_parent)
-target_link_libraries(wine_preview_parent PRIVATE user32 gdi32)
-
 # The frame renderer in the Windows shell's window, for the Wine tests'
 # golden frames (tools/render_window_windows.cpp).
 add_executable(render_frames tools/render_frames.cpp tools/render_window_windows.cpp)
@@ -44,7 +38,17 @@ target_include_directories(render_frames PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(render_frames PRIVATE gravimorph_win32_shell)
 target_compile_definitions(render_frames PRIVATE GRAVIMORPH_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
 
-# The Wine tests' way of starting a program as Explorer does: no console, no
-# standard handles (tests/wine).
-add_executable(wine_start_detached tests/wine/start_detached.cpp)
-set_target_properties(wine_start_detached PROPERTIES OUTPUT_NAME start_detached)
+# The Wine tests' own Windows programs (tests/wine), built only for the tests,
+# as on the Unix side; the tests' cross-build asks for them.
+option(BUILD_TESTING "Build the Wine tests' Windows programs" ON)
+if(BUILD_TESTING)
+  # Their stand-in for the Screen Saver Settings, which gives the preview its
+  # parent window.
+  add_executable(wine_preview_parent tests/wine/preview_parent.cpp)
+  set_target_properties(wine_preview_parent PROPERTIES OUTPUT_NAME preview_parent)
+  target_link_libraries(wine_preview_parent PRIVATE user32 gdi32)
+  # Their way of starting a program as Explorer does: no console, no standard
+  # handles.
+  add_executable(wine_start_detached tests/wine/start_detached.cpp)
+  set_target_properties(wine_start_detached PROPERTIES OUTPUT_NAME start_detached)
+endif()

@@ -401,8 +401,8 @@ const StartChoiceRow kStartChoiceRows[] = {
 class StartChoiceTest : public testing::TestWithParam<StartChoiceRow> {
  protected:
   void TearDown() override {
-    startSeed.reset();
-    textScaleChoice = 1;
+    startChoices.seed.reset();
+    startChoices.textScale = 1;
   }
 };
 
@@ -412,18 +412,18 @@ TEST_P(StartChoiceTest, SeedAndTextScaleFollowTheModeUnlessGiven) {
   std::string error;
   ASSERT_TRUE(Parse(row.arguments, parsed, error)) << error;
   ChooseStartSeedAndTextScale(parsed);
-  EXPECT_EQ(textScaleChoice, row.textScale);
+  EXPECT_EQ(startChoices.textScale, row.textScale);
   if (!row.randomSeed) {
-    EXPECT_EQ(startSeed, row.seed);
+    EXPECT_EQ(startChoices.seed, row.seed);
     return;
   }
-  ASSERT_TRUE(startSeed.has_value());
+  ASSERT_TRUE(startChoices.seed.has_value());
   // Two draws from the system's randomness agree once in 2^32 times.
-  const uint32_t first = *startSeed;
+  const uint32_t first = *startChoices.seed;
   bool differs = false;
   for (int draw = 0; draw < 3 && !differs; ++draw) {
     ChooseStartSeedAndTextScale(parsed);
-    differs = startSeed.has_value() && *startSeed != first;
+    differs = startChoices.seed.has_value() && *startChoices.seed != first;
   }
   EXPECT_TRUE(differs) << "the seed " << first << " came again and again";
 }
