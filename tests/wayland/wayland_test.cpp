@@ -365,6 +365,27 @@ class WaylandTest : public ::testing::Test {
 
   std::string Stderr() const { return ReadFile(ProgramErrPath()); }
 
+  // Waits for the exit fade under way: a screenshot darker than `brightness`
+  // by kFadedShare that shows the program's own picture, sway's bare grey
+  // being what is left once its surface has gone, and after which the
+  // program still runs. A run that ends at once, without its fade, never
+  // shows such a picture. Keeps the last brightness seen in `fading`.
+  bool WaitForFadeInProgress(ChildProcess& program, double brightness, double& fading) {
+    const Box screen{0, 0, kOutputWidth, kOutputHeight};
+    Image shot;
+    const bool seen = WaitUntil(
+        [&] {
+          if (!program.IsRunning()) return true;
+          shot = Screenshot();
+          fading = MeanBrightness(shot, screen);
+          const bool own = ShareOfColour(shot, kSwayBackground) <= kBareShare;
+          return own && fading < brightness * kFadedShare && program.IsRunning();
+        },
+        kTimeout, Seconds(0.1));
+    if (shot.width > 0) SavePng(shot, artifacts_ / "fading.png");
+    return seen && program.IsRunning();
+  }
+
   // The first line that the writer puts in the file, once it is whole; empty
   // when the writer ends first.
   std::string WaitForFirstLine(const fs::path& file, ChildProcess& writer) const {
@@ -1299,14 +1320,8 @@ TEST_P(WindowEndingTest, EndsWithZeroAfterTheFade) {
   const double brightness = MeanBrightness(Screenshot(), {0, 0, kOutputWidth, kOutputHeight});
   ToolOrFail(GetParam().command);
   double fading = brightness;
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        fading = MeanBrightness(Screenshot(), {0, 0, kOutputWidth, kOutputHeight});
-        return fading < brightness * kFadedShare || !program.IsRunning();
-      },
-      kTimeout))
-      << "mean brightness " << fading << " of " << brightness;
-  EXPECT_LT(fading, brightness * kFadedShare) << "the program ended without a fade seen";
+  EXPECT_TRUE(WaitForFadeInProgress(program, brightness, fading))
+      << "no fade seen while the program ran: mean brightness " << fading << " of " << brightness;
   EXPECT_EQ(program.WaitForExit(kTimeout), std::optional<int>(0)) << Stderr();
   EXPECT_EQ(Stderr(), "");
 }
