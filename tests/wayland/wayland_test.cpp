@@ -1301,8 +1301,10 @@ TEST_F(WaylandWindowTest, AHeldKeyRepeats) {
   }
 }
 
-// Escape and the compositor's close request (the window's close button)
-// both end the program with the fade, then 0.
+// Escape, a click and the compositor's close request (the window's close
+// button) each end the program with the fade, then 0. The click's press and
+// release come in one go, in one message from sway, as a touchpad's tap
+// does: both arrive before the next frame, which must still see the press.
 struct WindowEnding {
   const char* name;
   std::vector<std::string> command;
@@ -1329,6 +1331,12 @@ TEST_P(WindowEndingTest, EndsWithZeroAfterTheFade) {
 INSTANTIATE_TEST_SUITE_P(
     Endings, WindowEndingTest,
     ::testing::Values(WindowEnding{"Escape", {"wtype", "-k", "Escape"}},
+                      // Over the window first: sway sends the buttons to the
+                      // window under the pointer.
+                      WindowEnding{"QuickClick",
+                                   {"swaymsg", "seat - cursor set " + std::to_string(kOutputWidth / 2) + " " +
+                                                   std::to_string(kOutputHeight / 2) +
+                                                   "; seat - cursor press button1; seat - cursor release button1"}},
                       WindowEnding{"CloseRequest", {"swaymsg", "[app_id=gravimorph]", "kill"}}),
     [](const ::testing::TestParamInfo<WindowEnding>& info) { return std::string(info.param.name); });
 
