@@ -119,6 +119,8 @@ struct Toplevel {
   // mouse callback.
   int pointerX = 0;
   int pointerY = 0;
+  // The left button is down, which holds the fade at its start.
+  bool leftButtonHeld = false;
 };
 
 // Everything the Wayland shell keeps, as a small Wayland client keeps one
@@ -409,8 +411,14 @@ void WindowPointerMotion(void*, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t 
 constexpr uint32_t kLeftButtonCode = 0x110;
 void WindowPointerButton(void*, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t state) {
   if (!way.window.controlsInstalled || button != kLeftButtonCode) return;
-  HandleMouse(kLeftButton, state == WL_POINTER_BUTTON_STATE_PRESSED ? kButtonDown : kButtonUp,
-              way.window.pointerX, way.window.pointerY);
+  const bool pressed = state == WL_POINTER_BUTTON_STATE_PRESSED;
+  way.window.leftButtonHeld = pressed;
+  HandleMouse(kLeftButton, pressed ? kButtonDown : kButtonUp, way.window.pointerX, way.window.pointerY);
+}
+// A release that the pointer will never send, given in its place.
+void ReleaseLeftButton() {
+  way.window.leftButtonHeld = false;
+  HandleMouse(kLeftButton, kButtonUp, way.window.pointerX, way.window.pointerY);
 }
 void WindowPointerAxis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {}
 
@@ -427,12 +435,48 @@ const wl_pointer_listener windowPointerListener = {
     .axis_value120 = PointerAxisValue120,
 };
 
+// The keyboard unplugged: its object is dead, and with it its layout, its
+// modifiers and the key it was repeating. The next keyboard brings its own.
+void ReleaseKeyboard() {
+  if (!way.keyboard) return;
+  if (wl_keyboard_get_version(way.keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
+    wl_keyboard_release(way.keyboard);
+  } else {
+    wl_keyboard_destroy(way.keyboard);
+  }
+  way.keyboard = nullptr;
+  ReleaseKeymap();
+  way.window.repeatKey = 0;
+  way.window.repeatRate = 0;
+  way.window.repeatDelayMs = 0;
+}
+
+// The pointer unplugged: a left button it held down is let go with it, as
+// no release will come from it now.
+void ReleasePointer() {
+  if (!way.pointer) return;
+  if (wl_pointer_get_version(way.pointer) >= WL_POINTER_RELEASE_SINCE_VERSION) {
+    wl_pointer_release(way.pointer);
+  } else {
+    wl_pointer_destroy(way.pointer);
+  }
+  way.pointer = nullptr;
+  if (way.window.leftButtonHeld) ReleaseLeftButton();
+}
+
+// Keyboards and pointers come and go (a dock, a KVM switch, a Bluetooth
+// reconnect): each one that goes is let go of, and each that comes is
+// taken, so that the new one is heard.
 void SeatCapabilities(void*, wl_seat* s, uint32_t capabilities) {
-  if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && !way.keyboard) {
+  if (!(capabilities & WL_SEAT_CAPABILITY_KEYBOARD)) {
+    ReleaseKeyboard();
+  } else if (!way.keyboard) {
     way.keyboard = wl_seat_get_keyboard(s);
     wl_keyboard_add_listener(way.keyboard, way.window.wanted ? &windowKeyboardListener : &keyboardListener, nullptr);
   }
-  if ((capabilities & WL_SEAT_CAPABILITY_POINTER) && !way.pointer) {
+  if (!(capabilities & WL_SEAT_CAPABILITY_POINTER)) {
+    ReleasePointer();
+  } else if (!way.pointer) {
     way.pointer = wl_seat_get_pointer(s);
     wl_pointer_add_listener(way.pointer, way.window.wanted ? &windowPointerListener : &pointerListener, nullptr);
   }

@@ -358,9 +358,31 @@ class WaylandTest : public ::testing::Test {
   // lacks, as every real seat has them.
   void GiveSeatItsDevices() {
     StartClient({WAYLAND_SEAT_BINARY}, "seat.log");
+    seat_ = clients_.back().get();
     ASSERT_TRUE(WaitUntil(
         [&] { return ReadFile(artifacts_ / "seat.log").find("ready") != std::string::npos; }, kTimeout))
         << ReadFile(artifacts_ / "seat.log");
+  }
+
+  // The seat's pointer and keyboard unplugged and others plugged in: the
+  // devices end with the client that made them, and a new one makes new
+  // ones. Waits until the program's protocol log (WAYLAND_DEBUG) shows the
+  // seat without devices and then with both again.
+  void ReplugSeatDevices() {
+    constexpr const char* kNone = ".capabilities(0)";
+    constexpr const char* kBoth = ".capabilities(3)";
+    seat_->Signal(SIGTERM);
+    ASSERT_TRUE(seat_->WaitForExit(kTimeout).has_value());
+    ASSERT_TRUE(WaitUntil([&] { return Stderr().find(kNone) != std::string::npos; }, kTimeout))
+        << "the program never heard that the seat had no devices";
+    ASSERT_NO_FATAL_FAILURE(GiveSeatItsDevices());
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          const std::string log = Stderr();
+          return log.find(kBoth, log.rfind(kNone)) != std::string::npos;
+        },
+        kTimeout))
+        << "the program never heard that the seat had its devices again";
   }
 
   std::string Stderr() const { return ReadFile(ProgramErrPath()); }
@@ -409,6 +431,8 @@ class WaylandTest : public ::testing::Test {
   std::unique_ptr<ChildProcess> compositor_;
   std::vector<std::unique_ptr<ChildProcess>> clients_;
   std::unique_ptr<ChildProcess> program_;
+  // The client that gives the seat its devices, among the clients.
+  ChildProcess* seat_ = nullptr;
 };
 
 TEST_F(WaylandTest, WallpaperShowsTheFunnelBehindTheWorkspaceAndAWindowCoversIt) {
@@ -1339,6 +1363,76 @@ INSTANTIATE_TEST_SUITE_P(
                                                    "; seat - cursor press button1; seat - cursor release button1"}},
                       WindowEnding{"CloseRequest", {"swaymsg", "[app_id=gravimorph]", "kill"}}),
     [](const ::testing::TestParamInfo<WindowEnding>& info) { return std::string(info.param.name); });
+
+// A keyboard and a pointer unplugged and others plugged in, as at a dock, a
+// KVM switch or a Bluetooth reconnect: the seat's devices go and come back,
+// and the new ones end the window and the overlay as the first ones would
+// have, with the fade, then 0.
+struct Replug {
+  const char* name;
+  // Empty: the stand-alone window.
+  std::vector<std::string> role;
+  std::vector<std::vector<std::string>> commands;
+};
+
+std::ostream& operator<<(std::ostream& out, const Replug& replug) { return out << replug.name; }
+
+class ReplugTest : public WaylandTest, public ::testing::WithParamInterface<Replug> {};
+
+TEST_P(ReplugTest, TheNewDevicesEndItAfterTheFade) {
+  STEP_OR_SKIP(StartSway());
+  ASSERT_NO_FATAL_FAILURE(GiveSeatItsDevices());
+  ChildProcess& program = StartProgram(Joined(GetParam().role, kStillPlainLook), {"WAYLAND_DEBUG=1"});
+  ASSERT_TRUE(WaitForFunnel("before.png")) << lastReport_;
+  const Box screen{0, 0, kOutputWidth, kOutputHeight};
+  const double before = MeanBrightness(Screenshot(), screen);
+  ASSERT_NO_FATAL_FAILURE(ReplugSeatDevices());
+  // Plugging in is no input of the user's: nothing has ended yet.
+  const Image replugged = Screenshot();
+  SavePng(replugged, artifacts_ / "replugged.png");
+  ASSERT_TRUE(program.IsRunning());
+  const double brightness = MeanBrightness(replugged, screen);
+  ASSERT_GT(brightness, before * kFadedShare) << "the fade began when the devices came back";
+  for (const auto& command : GetParam().commands) ASSERT_NO_FATAL_FAILURE(ToolOrFail(command));
+  double fading = brightness;
+  EXPECT_TRUE(WaitForFadeInProgress(program, brightness, fading))
+      << "no fade seen while the program ran: mean brightness " << fading << " of " << brightness;
+  EXPECT_EQ(program.WaitForExit(kTimeout), std::optional<int>(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, ReplugTest,
+    ::testing::Values(
+        Replug{"WindowEscape", {}, {{"wtype", "-k", "Escape"}}},
+        Replug{"WindowClick",
+               {},
+               {{"swaymsg", "seat", "-", "cursor", "set", std::to_string(kOutputWidth / 2),
+                 std::to_string(kOutputHeight / 2)},
+                {"swaymsg", "seat", "-", "cursor", "press", "button1"},
+                {"swaymsg", "seat", "-", "cursor", "release", "button1"}}},
+        Replug{"OverlayKey", {"--overlay"}, {{"wtype", "x"}}},
+        Replug{"OverlayPointerMove", {"--overlay"}, {{"swaymsg", "seat", "-", "cursor", "move", "40", "30"}}}),
+    [](const ::testing::TestParamInfo<Replug>& info) { return std::string(info.param.name); });
+
+// The left button held down on a pointer that is then unplugged: no release
+// will come from it, so it is let go with the pointer, and the fade it held
+// at its start runs on to the end.
+TEST_F(WaylandWindowTest, AButtonHeldOnAPointerThatGoesLetsTheFadeRun) {
+  STEP_OR_SKIP(StartSway());
+  ASSERT_NO_FATAL_FAILURE(GiveSeatItsDevices());
+  ChildProcess& program = StartWindow(kStillPlainLook, {"WAYLAND_DEBUG=1"});
+  ASSERT_TRUE(WaitForFunnel("window.png")) << lastReport_;
+  const double brightness = MeanBrightness(Screenshot(), {0, 0, kOutputWidth, kOutputHeight});
+  ToolOrFail({"swaymsg", "seat - cursor set " + std::to_string(kOutputWidth / 2) + " " +
+                             std::to_string(kOutputHeight / 2) + "; seat - cursor press button1"});
+  ASSERT_TRUE(WaitUntil([&] { return Stderr().find(".button(") != std::string::npos; }, kTimeout))
+      << "the press never came";
+  seat_->Signal(SIGTERM);
+  double fading = brightness;
+  EXPECT_TRUE(WaitForFadeInProgress(program, brightness, fading))
+      << "no fade seen while the program ran: mean brightness " << fading << " of " << brightness;
+  EXPECT_EQ(program.WaitForExit(kTimeout), std::optional<int>(0));
+}
 
 // On a workspace no one looks at, the window gets no frame callbacks and
 // draws nothing, while a window on the workspace shown goes on drawing; back
