@@ -315,6 +315,15 @@ class WaylandTest : public ::testing::Test {
 
   fs::path ProgramErrPath() const { return artifacts_ / "gravimorph.err"; }
 
+  // The program for the compositor's user to run: a copy in the work folder,
+  // which every user may enter, where the build tree may lie in a folder that
+  // only its owner can.
+  fs::path ProgramCopyForTheUser() const {
+    const fs::path copy = work_ / "gravimorph";
+    fs::copy_file(GravimorphBinary(), copy, fs::copy_options::overwrite_existing);
+    return copy;
+  }
+
   // A client of the compositor (a window to cover or be covered), with its
   // output in a log of its own.
   void StartClient(const std::vector<std::string>& argv, const std::string& logName,
@@ -534,7 +543,7 @@ TEST_F(WaylandTest, RootOnARootlessXwaylandSaysInOneLineThatNothingShowsIt) {
 
   ChildProcess& program = StartProgramAs(
       AsUser(*user_, {"env", "-u", "WAYLAND_DISPLAY", "-u", "XSCREENSAVER_WINDOW", "DISPLAY=" + display,
-                      GravimorphBinary().string(), "--root"}),
+                      ProgramCopyForTheUser().string(), "--root"}),
       {});
   EXPECT_EQ(program.WaitForExit(kTimeout), std::optional<int>(1)) << Stderr();
   const std::string message = Stderr();
