@@ -170,6 +170,8 @@ struct WaylandShell {
   // While the first answers are awaited: the frame clock's counter reading
   // at their time limit; 0 once they have come.
   int64_t answerDeadline = 0;
+  // The window's first answers did not come in time: it gives way to X11.
+  bool unanswered = false;
   // The EGL configuration's samples and depth bits.
   EGLint samples = 0;
   EGLint depthSize = 16;
@@ -709,15 +711,23 @@ void StartAnswerTimer() {
 
 bool AnswerTimeRanOut() { return way.answerDeadline != 0 && ReadCounter() >= way.answerDeadline; }
 
+std::string UnansweredMessage() {
+  return "the Wayland compositor '" + DisplayName() + "' did not answer within " +
+         std::to_string(kAnswerLimitSeconds) + " seconds";
+}
+
 // Handles the compositor's events until `answered` is set, or the surface or
 // the connection has ended. A stop that comes meanwhile ends the program as
-// it would later on; before the context exists nothing needs releasing.
+// it would later on; before the context exists nothing needs releasing. Past
+// the time limit the layer surface fails, and the window stops waiting, to
+// give way to X11.
 void AwaitFirstAnswer(const bool& answered) {
-  while (!answered && !way.surfaceClosed && !way.compositorGone) {
+  while (!answered && !way.surfaceClosed && !way.compositorGone && !way.unanswered) {
     if (stopRequested) EndProcess(0);
     if (AnswerTimeRanOut()) {
-      Fail("the Wayland compositor '" + DisplayName() + "' did not answer within " +
-           std::to_string(kAnswerLimitSeconds) + " seconds");
+      if (!way.window.wanted) Fail(UnansweredMessage());
+      way.unanswered = true;
+      return;
     }
     HandleEvents(true);
   }
@@ -759,6 +769,7 @@ void ListGlobalsOrFail() {
   // The first round trip lists the globals, the second the outputs' names.
   RoundTrip();
   RoundTrip();
+  if (way.unanswered) return;
   if (way.compositorGone) Fail("lost the Wayland display '" + DisplayName() + "' while starting");
   if (!way.compositor) Fail("the Wayland display '" + DisplayName() + "' offers no wl_compositor");
   if (way.window.wanted && !way.window.wmBase) {
@@ -1048,7 +1059,7 @@ int ReleaseConnection(int status) {
   if (way.layerShellVersion >= ZWLR_LAYER_SHELL_V1_DESTROY_SINCE_VERSION) {
     zwlr_layer_shell_v1_destroy(way.layerShell);
   }
-  wl_compositor_destroy(way.compositor);
+  if (way.compositor) wl_compositor_destroy(way.compositor);
   wl_registry_destroy(way.registry);
   const bool protocolError = ProtocolErrorSeen();
   wl_display_flush(way.display);
@@ -1098,16 +1109,26 @@ const WindowShell waylandToplevelShell = {
     .showFrame = ShowWaylandFrame,
     .release = ReleaseWaylandSurface,
 };
+
+// What was asked of a compositor that took the connection and then said
+// nothing in time, let go, so that an X11 window can open in its place.
+NoWaylandWindow LetGoOfSilentCompositor() {
+  ReleaseToplevel();
+  if (way.surface) wl_surface_destroy(way.surface);
+  ReleaseConnection(0);
+  return {UnansweredMessage(), true};
+}
 }  // namespace
 
-std::string RunWaylandWindow(const CommandLine& commandLine) {
+NoWaylandWindow RunWaylandWindow(const CommandLine& commandLine) {
   way.window.wanted = true;
   way.takesInput = true;
   const std::string failure = OpenConnection();
-  if (!failure.empty()) return failure;
+  if (!failure.empty()) return {failure};
   BeginRun();
   ListGlobalsOrFail();
-  MakeToplevel(commandLine);
+  if (!way.unanswered) MakeToplevel(commandLine);
+  if (way.unanswered) return LetGoOfSilentCompositor();
   StopAnswerTimer();
   if (!way.configured) EndProcess(ProtocolErrorSeen() ? kFailureStatus : 0);
   // As the GLUT window: multisampled unless asked otherwise, and depth of

@@ -960,6 +960,47 @@ INSTANTIATE_TEST_SUITE_P(
                       NoAnswer{"ListensAndNeverAccepts", &FakeCompositor::ListenWithoutAccepting}),
     [](const ::testing::TestParamInfo<NoAnswer>& info) { return std::string(info.param.name); });
 
+// The stand-alone window on a compositor that never answers, whether it took
+// the connection or not: after the time limit one line says so, and GLUT's
+// window opens on the X display instead, as where no compositor is; without
+// an X display, that line and 1.
+struct NoAnswerWindow {
+  const char* name;
+  void (FakeCompositor::*makeSocket)();
+  bool xDisplay;
+};
+
+std::ostream& operator<<(std::ostream& out, const NoAnswerWindow& answer) { return out << answer.name; }
+
+class NoAnswerWindowTest : public FakeCompositor, public ::testing::WithParamInterface<NoAnswerWindow> {};
+
+TEST_P(NoAnswerWindowTest, TheWindowSaysSoAndOpensOnX11WhereItCan) {
+  ASSERT_NO_FATAL_FAILURE((this->*GetParam().makeSocket)());
+  const std::vector<std::string> session = {std::string("WAYLAND_DISPLAY=") + kSocketName,
+                                            "XDG_RUNTIME_DIR=" + runtime_.string()};
+  const std::string line =
+      std::string("gravimorph: the Wayland compositor '") + kSocketName + "' did not answer within 5 seconds";
+  if (!GetParam().xDisplay) {
+    ChildProcess& program = StartProgramAs({"env", "-u", "DISPLAY", GravimorphBinary().string()}, session);
+    EXPECT_EQ(program.WaitForExit(kTimeout), std::optional<int>(1)) << Stderr();
+    EXPECT_EQ(Stderr(), line + "\n");
+    return;
+  }
+  XServer server(kOutputWidth, kOutputHeight, artifacts_);
+  AppUnderTest glutWindow(server, artifacts_ / "glut", DefaultDataDir(), {}, session);
+  EXPECT_NO_THROW(glutWindow.WaitForWindow(kTimeout)) << glutWindow.Stderr();
+  EXPECT_EQ(glutWindow.Stderr(), line + "; opening an X11 window instead\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Silences, NoAnswerWindowTest,
+    ::testing::Values(NoAnswerWindow{"AcceptsAndStaysSilent", &FakeCompositor::StartSilentCompositor, true},
+                      NoAnswerWindow{"ListensAndNeverAccepts", &FakeCompositor::ListenWithoutAccepting, true},
+                      NoAnswerWindow{"AcceptsAndStaysSilentWithoutX", &FakeCompositor::StartSilentCompositor, false},
+                      NoAnswerWindow{"ListensAndNeverAcceptsWithoutX", &FakeCompositor::ListenWithoutAccepting,
+                                     false}),
+    [](const ::testing::TestParamInfo<NoAnswerWindow>& info) { return std::string(info.param.name); });
+
 // A stop signal while the compositor is silent ends the start at once, as
 // stops end the program anywhere: by that signal, without a word, and not by
 // the time limit's line and 1.
