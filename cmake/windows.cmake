@@ -26,7 +26,7 @@ if(PROJECT_VERSION_PATCH)
 endif()
 set(program_resource_dir ${CMAKE_CURRENT_BINARY_DIR}/program_resources)
 string(CONCAT program_files_lines
-  "// Made by cmake/windows.cmake for app/win32_program.rc.\n"
+  "// Made by cmake/windows.cmake for app/win32_program.rc and the settings dialog.\n"
   "#define GRAVIMORPH_VERSION_NUMBERS ${version_numbers}\n"
   "#define GRAVIMORPH_VERSION_TEXT \"${PROJECT_VERSION}\"\n"
   "#define GRAVIMORPH_COPYRIGHT \"${copyright_line}\"\n"
@@ -59,6 +59,12 @@ include(install/windows/packages.cmake)
 add_executable(wine_preview_parent tests/wine/preview_parent.cpp)
 set_target_properties(wine_preview_parent PROPERTIES OUTPUT_NAME preview_parent)
 target_link_libraries(wine_preview_parent PRIVATE user32 gdi32)
+
+# The Wine tests' eyes inside the settings dialog, and their maker of a
+# window handle that names no window (tests/wine).
+add_executable(wine_dialog_probe tests/wine/dialog_probe.cpp)
+set_target_properties(wine_dialog_probe PROPERTIES OUTPUT_NAME dialog_probe)
+target_link_libraries(wine_dialog_probe PRIVATE user32 comctl32)
 
 # The frame renderer in the Windows shell's window, for the Wine tests'
 # golden frames (tools/render_window_windows.cpp).
