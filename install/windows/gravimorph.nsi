@@ -39,6 +39,7 @@ InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 ; The system folder and the machine's Start menu need an administrator.
 RequestExecutionLevel admin
 ShowInstDetails nevershow
+BrandingText "Gravimorph ${VERSION}"
 ShowUninstDetails nevershow
 
 VIProductVersion "${VERSION}.0.0"
@@ -62,6 +63,8 @@ VIAddVersionKey "LegalCopyright" "${COPYRIGHT}"
   system folder, where the Screen Saver Settings find it.$\r$\n$\r$\n$_CLICK"
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_DIRECTORY
+; The files' page stays until Next, so that what was done can be read.
+!define MUI_FINISHPAGE_NOAUTOCLOSE
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_TEXT "Gravimorph is installed. Start it from the Start menu, or choose \
   it as your screen saver in Windows' Screen Saver Settings.$\r$\n$\r$\n$_CLICK"

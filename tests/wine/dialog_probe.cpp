@@ -1,8 +1,9 @@
 // What the Wine tests cannot see from outside of a Windows dialog, whose
 // controls are no X windows of their own:
 //   dialog_probe.exe controls TITLE    prints each visible control of the
-//                                      visible window TITLE as "ID CLASS TEXT",
-//                                      and a slider's place after its class
+//                                      visible window whose title begins with
+//                                      TITLE as "ID CLASS TEXT", and a
+//                                      slider's place after its class
 //   dialog_probe.exe gone-window       prints the handle of a window it made
 //                                      and destroyed, a handle that names none
 #include <windows.h>
@@ -12,24 +13,30 @@
 #include <cstring>
 
 namespace {
+constexpr UINT kAnswerMs = 5000;
+
 BOOL CALLBACK PrintControl(HWND control, LPARAM) {
   if (!IsWindowVisible(control)) return TRUE;
   char className[64] = {};
   GetClassNameA(control, className, sizeof className);
+  // The text as the window keeps it, without a message to a program that
+  // may be busy (NSIS's pages have threads of their own).
   wchar_t text[256] = {};
-  GetWindowTextW(control, text, static_cast<int>(sizeof text / sizeof text[0]));
+  InternalGetWindowText(control, text, static_cast<int>(sizeof text / sizeof text[0]));
   char utf8[1024] = {};
   WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr);
   std::printf("%d %s", GetDlgCtrlID(control), className);
   if (std::strcmp(className, TRACKBAR_CLASSA) == 0) {
-    std::printf(" %ld", static_cast<long>(SendMessageA(control, TBM_GETPOS, 0, 0)));
+    DWORD_PTR place = 0;
+    SendMessageTimeoutA(control, TBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, kAnswerMs, &place);
+    std::printf(" %ld", static_cast<long>(place));
   }
   std::printf(" %s\n", utf8);
   return TRUE;
 }
 
-// The visible top-level window of this title: a program may have hidden
-// ones of the same title too, as NSIS's installers do.
+// The visible top-level window whose title begins with this one: a program
+// may have hidden ones of the same title too, as NSIS's installers do.
 struct Search {
   const char* title;
   HWND found;
@@ -39,7 +46,10 @@ BOOL CALLBACK CheckWindow(HWND window, LPARAM lParam) {
   Search& search = *reinterpret_cast<Search*>(lParam);
   char title[256] = {};
   GetWindowTextA(window, title, sizeof title);
-  if (!IsWindowVisible(window) || std::strcmp(title, search.title) != 0) return TRUE;
+  // NSIS puts a page's own words, or a space, after the installer's title.
+  if (!IsWindowVisible(window) || std::strncmp(title, search.title, std::strlen(search.title)) != 0) {
+    return TRUE;
+  }
   search.found = window;
   return FALSE;
 }
