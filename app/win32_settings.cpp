@@ -64,8 +64,8 @@ constexpr SavedSetting kSavedSettings[] = {
      "1"},
 };
 
-// A value's text as the registry keeps it: a string shorter than this, so
-// that a value written by hand cannot make the saver read without end.
+// The longest string read as a value's text: no option's value is longer,
+// and a longer one, written by hand, is refused whole rather than cut.
 constexpr size_t kLongestSavedText = 62;
 
 // The factors' places: these steps in each tenfold from 0.001, then 1000.
@@ -128,8 +128,8 @@ bool IsValidSetting(const SavedSetting& setting, const std::string& text) {
 }
 
 // A value as the registry holds it: its text when it can be one of an
-// option's (a string shorter than kLongestSavedText, or a four-byte
-// number), else words for what it is, for the saver's report.
+// option's (a string of at most kLongestSavedText characters, or a
+// four-byte number), else words for what it is, for the saver's report.
 struct SavedValue {
   std::string text;
   bool readable = true;
@@ -344,6 +344,8 @@ void FollowSlider(HWND dialog, HWND slider) {
   const SavedSetting* setting = SettingOfSlider(slider, index);
   if (!setting) return;
   const int place = static_cast<int>(SendMessageW(slider, TBM_GETPOS, 0, 0));
+  // A click or key that leaves the thumb where it was changes nothing.
+  if (place == NearestPlace(setting->scale, sliderTexts[index])) return;
   ShowSliderValue(dialog, index, TextAt(setting->scale, place));
 }
 
