@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/control_input.h"
 #include "app/frame_loop.h"
 #include "app/lifecycle.h"
 #include "app/shell.h"
@@ -167,9 +168,10 @@ void WaitForTheWindowOrAStop() {
 }
 
 void InstallControlsAndEnterStartMode() {
-  glutKeyboardFunc(KeyCallback);
-  glutSpecialFunc(SpecialKeyCallback);
-  glutMouseFunc(HandleMouse);
+  OpenControlInput();
+  glutKeyboardFunc(InputCharacter);
+  glutSpecialFunc(InputSpecialKey);
+  glutMouseFunc(InputButton);
   glutMotionFunc(nullptr);
   if (glut.startWindowed) {
     fullScreen = 0;
@@ -250,7 +252,7 @@ void WindowStatusCallback(int state) {
 }
 
 void DefaultKeyboardCallback(unsigned char key, int, int) {
-  if (key == 27) Quit();
+  if (key == kEscapeKey) Quit();
   if (key == 'F' || key == 'f') {
     glut.preInitFullScreen = !glut.preInitFullScreen;
     if (glut.preInitFullScreen) {

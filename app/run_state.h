@@ -22,6 +22,8 @@ struct RunState {
   // Set once a window is refused; the run then ends with it.
   std::string windowRefusal;
   FittedTextScale fittedTextScale;
+  // Set once Init has installed the controls; before it, input goes nowhere.
+  bool controlsInstalled = false;
 };
 
 extern RunState run;

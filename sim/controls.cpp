@@ -137,7 +137,7 @@ void HandleKey(unsigned char key, int, int) {
   SimSettings& s = simSettings;
   announcementPending = false;
   switch (key) {
-    case 27: StartExitFade(); break;
+    case kEscapeKey: StartExitFade(); break;
     case ' ': Toggle(s.clearEachFrame); break;
     case '(': Scale(s.lightRotateSpeed, kDecreaseFactor, "Light Rotate Speed: %4.2f\n"); break;
     case ')': Scale(s.lightRotateSpeed, kIncreaseFactor, "Light Rotate Speed: %4.2f\n"); break;

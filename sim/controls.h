@@ -28,7 +28,11 @@ inline constexpr int kTessellationMin = 3;
 inline constexpr int kTessellationMax = 40;
 inline constexpr int kLetterboxTop = 6;
 
-// The special-key and mouse codes as the window toolkit delivers them.
+// The key, special-key and mouse codes the controls take, as GLUT delivers
+// them; every other shell translates its window system's into these.
+inline constexpr unsigned char kEscapeKey = 27;
+// A key that is none of the special keys below, which no control takes.
+inline constexpr int kNoSpecialKey = 0;
 inline constexpr int kKeyLeft = 100;
 inline constexpr int kKeyUp = 101;
 inline constexpr int kKeyRight = 102;
