@@ -355,11 +355,20 @@ POINT MouseInWindow() {
   return at;
 }
 
+// Alt+Space opens the window's menu, as on every Windows window.
+constexpr WPARAM kWindowMenuCharacter = ' ';
+
 // The stand-alone window's controls, delivered as GLUT delivers them:
 // characters, the arrows as special keys, the left button's press and
-// release. True when the message was one of them.
+// release. With Alt held a character comes as WM_SYSCHAR and an arrow as
+// WM_SYSKEYDOWN, and they are the same controls, as freeglut gives them on
+// X11; Alt+F4 and Alt+Space stay Windows' own. True when the message was
+// one of them.
 bool DeliverControl(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_SYSCHAR:
+      if (wParam == kWindowMenuCharacter) return false;
+      [[fallthrough]];
     case WM_CHAR: {
       // The window's ANSI code page; what lies beyond one byte no control takes.
       if (wParam > 0xff) return true;
@@ -367,6 +376,7 @@ bool DeliverControl(UINT message, WPARAM wParam, LPARAM lParam) {
       KeyCallback(static_cast<unsigned char>(wParam), at.x, at.y);
       return true;
     }
+    case WM_SYSKEYDOWN:
     case WM_KEYDOWN: {
       const int special = SpecialKeyOf(wParam);
       if (special < 0) return false;

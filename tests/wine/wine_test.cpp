@@ -280,6 +280,29 @@ TEST_F(WineExeTest, AQuickClickEndsAfterTheFade) {
   ExpectEndAfterTheFade({"xdotool", "click", "1"});
 }
 
+// Alt with a letter is the letter, as freeglut hands it on X11: Alt+r's
+// reset is confirmed on the message line. The reset chooses a new picture,
+// whose light may reach into the row, so only the word's own place is
+// looked at: "Reset", five glyphs 9 pixels apart from 10 pixels in.
+// Alt+F4 still closes the window at once, as on any Windows window.
+TEST_F(WineExeTest, AltWithALetterIsTheLetterAndAltF4Closes) {
+  constexpr Box kResetWord{0, 0, 10 + 5 * 9 + 4, 32};
+  ASSERT_NO_FATAL_FAILURE(StartExe({"--paused", "--no-textures"}));
+  ASSERT_TRUE(WaitForNoText(kResetWord)) << "the message row never cleared";
+  Server().PressKey("alt+r");
+  ASSERT_TRUE(WaitForText(kResetWord, 20)) << "no confirmation for Alt+r";
+  const Image shot = Server().Screenshot();
+  SavePng(shot, Artifacts() / "reset.png");
+  const PixelSet message = FindPixels(shot, kResetWord, IsTextPixel);
+  EXPECT_GE(message.left, 10) << message;
+  EXPECT_LE(message.left, 13) << message;
+  EXPECT_TRUE(exe_->IsRunning());
+
+  Server().PressKey("alt+F4");
+  EXPECT_EQ(exe_->WaitForExit(kTimeout), 0);
+  EXPECT_EQ(CountLines(Log(), "ends on close"), 1) << Log();
+}
+
 // Started as Explorer starts it, with no console and no standard handles,
 // the program says what stopped it in a message box, and ends once it is
 // closed.
