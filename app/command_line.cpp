@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <random>
 
 #include "app/lifecycle.h"
@@ -282,11 +283,24 @@ std::string Complaint(const char* what, const char* argument, const std::string&
   return message + " (see gravimorph --help)";
 }
 
+// Each option's spelling as last typed, by its long name: a refusal names an
+// option as the user wrote it, so that it is found again in the line.
+using TypedNames = std::map<std::string, std::string>;
+
+std::string TypedName(const TypedNames& typed, const char* longName) {
+  const auto found = typed.find(longName);
+  return found == typed.end() ? longName : found->second;
+}
+
 // The ways of running that name different windows cannot be combined.
-bool CheckModesAgree(const CommandLine& c, std::string& error) {
+bool CheckModesAgree(const CommandLine& c, const TypedNames& typed, std::string& error) {
   std::string clash;
-  const auto apart = [](const char* one, const char* other) {
-    return std::string("'") + one + "' cannot be combined with '" + other + "'";
+  const auto apart = [&typed](const char* one, const char* other) {
+    std::string text = "'";
+    text += TypedName(typed, one);
+    text += "' cannot be combined with '";
+    text += TypedName(typed, other);
+    return text + "'";
   };
   if (c.wallpaper && c.overlay) {
     clash = apart("--overlay", "--wallpaper");
@@ -352,6 +366,7 @@ bool ParseWindowId(const char* text, unsigned long& id) {
 
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error) {
   out.glutArguments.assign(1, argc > 0 ? argv[0] : "gravimorph");
+  TypedNames typed;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
     if (const GlutOption* glut = FindGlutOption(argument)) {
@@ -376,6 +391,9 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       error = Complaint("unknown option", argument);
       return false;
     }
+    // Only a long name carries its value after an equals sign.
+    const std::string typedName = value ? option->longName : argument;
+    typed[option->longName] = typedName;
     if (!option->valueName && value) {
       error = Complaint("no value allowed in", argument,
                         std::string(option->longName) + " is a switch and takes no value");
@@ -390,12 +408,12 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
     }
     if (!option->apply(out, value)) {
       error = std::string("gravimorph: invalid value '") + PrintableText(value) + "' for " +
-              option->longName + (option->wanted ? std::string(": ") + option->wanted : "") +
+              typedName + (option->wanted ? std::string(": ") + option->wanted : "") +
               " (see gravimorph --help)";
       return false;
     }
   }
-  return CheckModesAgree(out, error);
+  return CheckModesAgree(out, typed, error);
 }
 
 std::optional<int> ReadCommandLineOrAnswer(int argc, const char* const* argv, CommandLine& out) {
@@ -534,15 +552,15 @@ void ChooseStartSeedAndTextScale(const CommandLine& commandLine) {
   // The wallpaper and the overlay start as a screen saver does.
   const bool host = commandLine.hostMode() || commandLine.layerShellMode();
   if (commandLine.seed) {
-    startSeed = commandLine.seed;
+    startChoices.seed = commandLine.seed;
   } else if (commandLine.randomSeed || host) {
-    startSeed = SystemRandomSeed();
+    startChoices.seed = SystemRandomSeed();
   } else {
-    startSeed.reset();
+    startChoices.seed.reset();
   }
   if (commandLine.textScale >= 0) {
-    textScaleChoice = commandLine.textScale;
+    startChoices.textScale = commandLine.textScale;
   } else {
-    textScaleChoice = host ? kTextScaleAuto : 1;
+    startChoices.textScale = host ? kTextScaleAuto : 1;
   }
 }

@@ -7,6 +7,7 @@
 
 #include "app/command_line.h"
 #include "app/lifecycle.h"
+#include "app/run_state.h"
 #include "app/shell.h"
 #include "sim/controls.h"
 #include "state/clock.h"
@@ -14,8 +15,6 @@
 #include "state/window.h"
 
 namespace {
-// At most this many frames a second; 0: no limit.
-int frameCap = 0;
 // The status of a run that ends because its window cannot be shown.
 constexpr int kWindowRefusedStatus = 1;
 
@@ -29,8 +28,8 @@ const char* CurrentRenderer() { return reinterpret_cast<const char*>(glGetString
 void BeginRun() { PreInitOrExit(); }
 
 void StartRun(const CommandLine& commandLine, int defaultMaxFps) {
-  frameCap = commandLine.maxFps < 0 ? DefaultFrameCap(defaultMaxFps, CurrentRenderer())
-                                    : commandLine.maxFps;
+  run.frameCap = commandLine.maxFps < 0 ? DefaultFrameCap(defaultMaxFps, CurrentRenderer())
+                                        : commandLine.maxFps;
   // Before Init nothing of GL needs releasing.
   if (stopRequested) EndProcess(windowShell->release(0));
   StartClock();
@@ -76,7 +75,7 @@ void DrawAndShowFrame() {
   ReadFrameClock();
   if (!DrawFrame()) EndRun(0);
   windowShell->showFrame();
-  PaceFrame(frameCap);
+  PaceFrame(run.frameCap);
 }
 
 void RunFrameLoop() {

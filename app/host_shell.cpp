@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,10 +26,19 @@ constexpr const char* kRootNotShownMessage =
     "nothing shows the X root window on this display (XWayland shows none); where "
     "WAYLAND_DISPLAY is set, --wallpaper draws on Wayland itself";
 
+// A window's place and size in its parent's coordinates, its border
+// included, as wide as X gives them: a child may reach far past the window
+// drawn into, beyond the 16 bits of an XRectangle.
+struct Outline {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
 // A child of the window drawn into, as far as covering that window goes.
 struct ChildWindow {
-  // In the parent's coordinates, its border included.
-  XRectangle outline = {};
+  Outline outline;
   bool mapped = false;
   bool inputOutput = false;
 };
@@ -189,9 +199,8 @@ void CreateContextFor(const XWindowAttributes& attributes) {
   }
 }
 
-XRectangle OutlineOf(int x, int y, int width, int height, int border) {
-  return {static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(width + 2 * border),
-          static_cast<unsigned short>(height + 2 * border)};
+Outline OutlineOf(int x, int y, int width, int height, int border) {
+  return {x, y, width + 2 * border, height + 2 * border};
 }
 
 // Asks the server how a child lies; one already gone is forgotten, as its
@@ -239,8 +248,8 @@ void ChangeChild(ChildWindow& child, const XEvent& event) {
       break;
     }
     case GravityNotify:
-      child.outline.x = static_cast<short>(event.xgravity.x);
-      child.outline.y = static_cast<short>(event.xgravity.y);
+      child.outline.x = event.xgravity.x;
+      child.outline.y = event.xgravity.y;
       break;
     default: break;
   }
@@ -273,17 +282,32 @@ void FollowChild(const XEvent& event) {
   host.coverChanged = true;
 }
 
+// The part of an outline that lies on the window of the given size, which
+// an X region's 16-bit rectangle holds; false when none does.
+bool ClipToWindow(const Outline& outline, int width, int height, XRectangle& clipped) {
+  const int left = std::max(outline.x, 0);
+  const int top = std::max(outline.y, 0);
+  const int right = std::min(outline.x + outline.width, width);
+  const int bottom = std::min(outline.y + outline.height, height);
+  if (right <= left || bottom <= top) return false;
+  clipped = {static_cast<short>(left), static_cast<short>(top), static_cast<unsigned short>(right - left),
+             static_cast<unsigned short>(bottom - top)};
+  return true;
+}
+
 // The window of the given size less every mapped InputOutput child's outline:
 // nothing left, and nobody sees any of it.
 bool ChildrenCover(int width, int height) {
-  XRectangle whole = OutlineOf(0, 0, width, height, 0);
+  XRectangle whole = {0, 0, static_cast<unsigned short>(width), static_cast<unsigned short>(height)};
   Region uncovered = XCreateRegion();
   XUnionRectWithRegion(&whole, uncovered, uncovered);
   Region covering = XCreateRegion();
   for (const auto& [id, child] : host.children) {
-    if (!child.mapped || !child.inputOutput) continue;
-    XRectangle outline = child.outline;
-    XUnionRectWithRegion(&outline, covering, covering);
+    XRectangle onTheWindow = {};
+    if (!child.mapped || !child.inputOutput || !ClipToWindow(child.outline, width, height, onTheWindow)) {
+      continue;
+    }
+    XUnionRectWithRegion(&onTheWindow, covering, covering);
   }
   XSubtractRegion(uncovered, covering, uncovered);
   const bool covered = XEmptyRegion(uncovered);

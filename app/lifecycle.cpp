@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/run_state.h"
 #include "overlay/help.h"
 #include "overlay/text.h"
 #include "overlay/title.h"
@@ -80,8 +81,7 @@ void DrawLitVortex() {
 }
 }  // namespace
 
-std::optional<uint32_t> startSeed;
-int textScaleChoice = 1;
+StartChoices startChoices;
 
 bool PreInit() { return true; }
 
@@ -118,7 +118,7 @@ bool Init() {
   pendingStartClears = 0;
   // The reset also sets the clear colour.
   ResetSettings();
-  if (startSeed) SeedRandom(*startSeed);
+  if (startChoices.seed) SeedRandom(*startChoices.seed);
   windowShell->takeInputAndScreen();
   SetupView();
   SetFixedGlState();
@@ -140,22 +140,20 @@ void Shutdown() {
 }
 
 void ApplyTextScale() {
-  if (textScaleChoice != kTextScaleAuto) {
-    textOverlay.scale = textScaleChoice;
+  if (startChoices.textScale != kTextScaleAuto) {
+    textOverlay.scale = startChoices.textScale;
     return;
   }
   // The fit depends on the window's size alone, so a frame works it out
   // again only after the size has changed.
-  static uint32_t fittedWidth = 0;
-  static uint32_t fittedHeight = 0;
-  static int fittedScale = 1;
-  if (windowWidth != fittedWidth || windowHeight != fittedHeight) {
-    fittedWidth = windowWidth;
-    fittedHeight = windowHeight;
-    fittedScale =
+  FittedTextScale& fitted = run.fittedTextScale;
+  if (windowWidth != fitted.width || windowHeight != fitted.height) {
+    fitted.width = windowWidth;
+    fitted.height = windowHeight;
+    fitted.scale =
         LargestFittingTextScale(static_cast<int>(windowWidth), static_cast<int>(windowHeight));
   }
-  textOverlay.scale = fittedScale;
+  textOverlay.scale = fitted.scale;
 }
 
 void MaybeReseedRandom() {

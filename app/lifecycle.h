@@ -9,14 +9,19 @@ bool PreInit();
 void PreInitOrExit();
 void InitOrExit();
 
-// Chosen from the command line before Init. A start seed replaces the seed
-// of Init's reset, so the whole start (oscillators, stars) follows it;
-// without one the start is the same on every run.
-extern std::optional<uint32_t> startSeed;
-// The text factor, 1 to kTextScaleMax, or kTextScaleAuto: the largest with
-// which the help screen fits the window, followed as the window changes.
 inline constexpr int kTextScaleAuto = 0;
-extern int textScaleChoice;
+
+// Chosen from the command line before Init.
+struct StartChoices {
+  // A start seed replaces the seed of Init's reset, so the whole start
+  // (oscillators, stars) follows it; without one the start is the same on
+  // every run.
+  std::optional<uint32_t> seed;
+  // The text factor, 1 to kTextScaleMax, or kTextScaleAuto: the largest with
+  // which the help screen fits the window, followed as the window changes.
+  int textScale = 1;
+};
+extern StartChoices startChoices;
 
 bool Init();
 // False, without finishing the frame, when the exit fade has run out: the

@@ -20,6 +20,13 @@
 #define GRAVIMORPH_PROGRAM_TO_IMAGES "../../share/gravimorph"
 #endif
 
+// How a build without the Wayland shell can have it; the build names what
+// it found missing.
+#ifndef GRAVIMORPH_NO_WAYLAND_HINT
+#define GRAVIMORPH_NO_WAYLAND_HINT \
+  "build Gravimorph again with the Wayland client, EGL and xkbcommon development files"
+#endif
+
 namespace {
 constexpr int kNoWaylandStatus = 1;
 
@@ -31,7 +38,8 @@ int ChooseLayerShellOrRoot(CommandLine& commandLine) {
 #ifdef GRAVIMORPH_WAYLAND
     RunOnEveryOutput(commandLine);
 #else
-    fprintf(stderr, "gravimorph: this build has no Wayland support for --wallpaper or --overlay\n");
+    fprintf(stderr, "gravimorph: this build has no Wayland support for --wallpaper or --overlay; %s\n",
+            GRAVIMORPH_NO_WAYLAND_HINT);
     return kNoWaylandStatus;
 #endif
   }
@@ -50,21 +58,31 @@ constexpr int kNoDisplayStatus = 1;
 // The stand-alone window: a native Wayland window where the session names a
 // compositor, as GTK 4, Qt 6 and SDL 3 choose, unless --x11 or GLUT's
 // -display asks for X11; GLUT's window on X11 otherwise, and where no
-// compositor takes the connection. Returns 0 for GLUT's window, or the
-// status to end with when there is no display of either kind.
+// compositor takes the connection or answers in time. Returns 0 for GLUT's
+// window, or the status to end with when there is no display of either kind.
 int ChooseWaylandOrX11Window(const CommandLine& commandLine) {
   const bool x11Asked = commandLine.x11 || !GlutOptionValue(commandLine, "-display").empty();
   const char* waylandDisplay = getenv("WAYLAND_DISPLAY");
   std::string noWayland;
+  bool unanswered = false;
   if (!x11Asked && InWaylandSession(waylandDisplay)) {
 #ifdef GRAVIMORPH_WAYLAND
-    noWayland = RunWaylandWindow(commandLine);
+    const NoWaylandWindow none = RunWaylandWindow(commandLine);
+    noWayland = none.reason;
+    unanswered = none.unanswered;
 #else
-    noWayland = "this build has no Wayland window for WAYLAND_DISPLAY '" + PrintableText(waylandDisplay) + "'";
+    noWayland = "this build has no Wayland window for WAYLAND_DISPLAY '" + PrintableText(waylandDisplay) +
+                "' (" + GRAVIMORPH_NO_WAYLAND_HINT + ")";
 #endif
   }
   const char* xDisplay = getenv("DISPLAY");
-  if (x11Asked || (xDisplay && *xDisplay)) return 0;
+  const bool onX11 = x11Asked || (xDisplay && *xDisplay);
+  // A compositor that hung kept the user waiting: said whatever comes next.
+  if (unanswered) {
+    fprintf(stderr, "gravimorph: %s%s\n", noWayland.c_str(), onX11 ? "; opening an X11 window instead" : "");
+    return onX11 ? 0 : kNoDisplayStatus;
+  }
+  if (onX11) return 0;
   const std::string why =
       noWayland.empty() ? "neither WAYLAND_DISPLAY nor DISPLAY is set" : noWayland + ", and DISPLAY is not set";
   fprintf(stderr, "gravimorph: no display to open a window on: %s\n", why.c_str());

@@ -5,14 +5,16 @@
 #include <cstdint>
 #include <string>
 
+#include "app/run_state.h"
 #include "state/clock.h"
 #include "state/window.h"
 
 // Set by the platform's stop handler, in stop_signals_posix.cpp or stop_signals_windows.cpp.
 volatile std::sig_atomic_t stopRequested = 0;
 
+RunState run;
+
 void PaceFrame(int maxFps) {
-  static int64_t nextFrame = 0;
   if (maxFps <= 0 || stopRequested) return;
   // Fixed while the program runs, so read once.
   static const int64_t frequency = ReadCounterFrequency();
@@ -23,6 +25,7 @@ void PaceFrame(int maxFps) {
   const int64_t now = ReadCounter();
   // A frame that ran late starts the schedule afresh instead of letting the
   // next ones hurry to catch up, which would break the cap.
+  int64_t& nextFrame = run.nextFrameDue;
   nextFrame = nextFrame + period > now ? nextFrame + period : now;
   // A stop cuts the sleep short so the program ends promptly.
   SleepUntilCounter(nextFrame);
@@ -33,9 +36,6 @@ namespace {
 // renderer of many Wayland compositors) place pixels with; a picture with a
 // longer side was never shown here: a Wayland output of 33000 x 40 stayed black.
 constexpr int64_t kLargestShownSide = 32767;
-
-// Set once a window is refused; the run then ends with it.
-std::string windowRefusal;
 
 std::string RefusalMessage(int width, int height, const GLint largest[2]) {
   const std::string size =
@@ -64,7 +64,7 @@ bool FollowWindowSize(int width, int height) {
   GLint largest[2] = {width, height};
   glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
   if (!DriverCanShow(width, height, largest)) {
-    windowRefusal = RefusalMessage(width, height, largest);
+    run.windowRefusal = RefusalMessage(width, height, largest);
     return false;
   }
   windowWidth = static_cast<uint32_t>(width);
@@ -73,4 +73,4 @@ bool FollowWindowSize(int width, int height) {
   return true;
 }
 
-const std::string& WindowRefusal() { return windowRefusal; }
+const std::string& WindowRefusal() { return run.windowRefusal; }

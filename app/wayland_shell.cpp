@@ -119,6 +119,8 @@ struct Toplevel {
   // mouse callback.
   int pointerX = 0;
   int pointerY = 0;
+  // The left button is down, which holds the fade at its start.
+  bool leftButtonHeld = false;
 };
 
 // Everything the Wayland shell keeps, as a small Wayland client keeps one
@@ -168,6 +170,8 @@ struct WaylandShell {
   // While the first answers are awaited: the frame clock's counter reading
   // at their time limit; 0 once they have come.
   int64_t answerDeadline = 0;
+  // The window's first answers did not come in time: it gives way to X11.
+  bool unanswered = false;
   // The EGL configuration's samples and depth bits.
   EGLint samples = 0;
   EGLint depthSize = 16;
@@ -409,8 +413,14 @@ void WindowPointerMotion(void*, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t 
 constexpr uint32_t kLeftButtonCode = 0x110;
 void WindowPointerButton(void*, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t state) {
   if (!way.window.controlsInstalled || button != kLeftButtonCode) return;
-  HandleMouse(kLeftButton, state == WL_POINTER_BUTTON_STATE_PRESSED ? kButtonDown : kButtonUp,
-              way.window.pointerX, way.window.pointerY);
+  const bool pressed = state == WL_POINTER_BUTTON_STATE_PRESSED;
+  way.window.leftButtonHeld = pressed;
+  HandleMouse(kLeftButton, pressed ? kButtonDown : kButtonUp, way.window.pointerX, way.window.pointerY);
+}
+// A release that the pointer will never send, given in its place.
+void ReleaseLeftButton() {
+  way.window.leftButtonHeld = false;
+  HandleMouse(kLeftButton, kButtonUp, way.window.pointerX, way.window.pointerY);
 }
 void WindowPointerAxis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {}
 
@@ -427,12 +437,48 @@ const wl_pointer_listener windowPointerListener = {
     .axis_value120 = PointerAxisValue120,
 };
 
+// The keyboard unplugged: its object is dead, and with it its layout, its
+// modifiers and the key it was repeating. The next keyboard brings its own.
+void ReleaseKeyboard() {
+  if (!way.keyboard) return;
+  if (wl_keyboard_get_version(way.keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
+    wl_keyboard_release(way.keyboard);
+  } else {
+    wl_keyboard_destroy(way.keyboard);
+  }
+  way.keyboard = nullptr;
+  ReleaseKeymap();
+  way.window.repeatKey = 0;
+  way.window.repeatRate = 0;
+  way.window.repeatDelayMs = 0;
+}
+
+// The pointer unplugged: a left button it held down is let go with it, as
+// no release will come from it now.
+void ReleasePointer() {
+  if (!way.pointer) return;
+  if (wl_pointer_get_version(way.pointer) >= WL_POINTER_RELEASE_SINCE_VERSION) {
+    wl_pointer_release(way.pointer);
+  } else {
+    wl_pointer_destroy(way.pointer);
+  }
+  way.pointer = nullptr;
+  if (way.window.leftButtonHeld) ReleaseLeftButton();
+}
+
+// Keyboards and pointers come and go (a dock, a KVM switch, a Bluetooth
+// reconnect): each one that goes is let go of, and each that comes is
+// taken, so that the new one is heard.
 void SeatCapabilities(void*, wl_seat* s, uint32_t capabilities) {
-  if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && !way.keyboard) {
+  if (!(capabilities & WL_SEAT_CAPABILITY_KEYBOARD)) {
+    ReleaseKeyboard();
+  } else if (!way.keyboard) {
     way.keyboard = wl_seat_get_keyboard(s);
     wl_keyboard_add_listener(way.keyboard, way.window.wanted ? &windowKeyboardListener : &keyboardListener, nullptr);
   }
-  if ((capabilities & WL_SEAT_CAPABILITY_POINTER) && !way.pointer) {
+  if (!(capabilities & WL_SEAT_CAPABILITY_POINTER)) {
+    ReleasePointer();
+  } else if (!way.pointer) {
     way.pointer = wl_seat_get_pointer(s);
     wl_pointer_add_listener(way.pointer, way.window.wanted ? &windowPointerListener : &pointerListener, nullptr);
   }
@@ -665,15 +711,23 @@ void StartAnswerTimer() {
 
 bool AnswerTimeRanOut() { return way.answerDeadline != 0 && ReadCounter() >= way.answerDeadline; }
 
+std::string UnansweredMessage() {
+  return "the Wayland compositor '" + DisplayName() + "' did not answer within " +
+         std::to_string(kAnswerLimitSeconds) + " seconds";
+}
+
 // Handles the compositor's events until `answered` is set, or the surface or
 // the connection has ended. A stop that comes meanwhile ends the program as
-// it would later on; before the context exists nothing needs releasing.
+// it would later on; before the context exists nothing needs releasing. Past
+// the time limit the layer surface fails, and the window stops waiting, to
+// give way to X11.
 void AwaitFirstAnswer(const bool& answered) {
-  while (!answered && !way.surfaceClosed && !way.compositorGone) {
+  while (!answered && !way.surfaceClosed && !way.compositorGone && !way.unanswered) {
     if (stopRequested) EndProcess(0);
     if (AnswerTimeRanOut()) {
-      Fail("the Wayland compositor '" + DisplayName() + "' did not answer within " +
-           std::to_string(kAnswerLimitSeconds) + " seconds");
+      if (!way.window.wanted) Fail(UnansweredMessage());
+      way.unanswered = true;
+      return;
     }
     HandleEvents(true);
   }
@@ -715,6 +769,7 @@ void ListGlobalsOrFail() {
   // The first round trip lists the globals, the second the outputs' names.
   RoundTrip();
   RoundTrip();
+  if (way.unanswered) return;
   if (way.compositorGone) Fail("lost the Wayland display '" + DisplayName() + "' while starting");
   if (!way.compositor) Fail("the Wayland display '" + DisplayName() + "' offers no wl_compositor");
   if (way.window.wanted && !way.window.wmBase) {
@@ -1004,7 +1059,7 @@ int ReleaseConnection(int status) {
   if (way.layerShellVersion >= ZWLR_LAYER_SHELL_V1_DESTROY_SINCE_VERSION) {
     zwlr_layer_shell_v1_destroy(way.layerShell);
   }
-  wl_compositor_destroy(way.compositor);
+  if (way.compositor) wl_compositor_destroy(way.compositor);
   wl_registry_destroy(way.registry);
   const bool protocolError = ProtocolErrorSeen();
   wl_display_flush(way.display);
@@ -1054,16 +1109,26 @@ const WindowShell waylandToplevelShell = {
     .showFrame = ShowWaylandFrame,
     .release = ReleaseWaylandSurface,
 };
+
+// What was asked of a compositor that took the connection and then said
+// nothing in time, let go, so that an X11 window can open in its place.
+NoWaylandWindow LetGoOfSilentCompositor() {
+  ReleaseToplevel();
+  if (way.surface) wl_surface_destroy(way.surface);
+  ReleaseConnection(0);
+  return {UnansweredMessage(), true};
+}
 }  // namespace
 
-std::string RunWaylandWindow(const CommandLine& commandLine) {
+NoWaylandWindow RunWaylandWindow(const CommandLine& commandLine) {
   way.window.wanted = true;
   way.takesInput = true;
   const std::string failure = OpenConnection();
-  if (!failure.empty()) return failure;
+  if (!failure.empty()) return {failure};
   BeginRun();
   ListGlobalsOrFail();
-  MakeToplevel(commandLine);
+  if (!way.unanswered) MakeToplevel(commandLine);
+  if (way.unanswered) return LetGoOfSilentCompositor();
   StopAnswerTimer();
   if (!way.configured) EndProcess(ProtocolErrorSeen() ? kFailureStatus : 0);
   // As the GLUT window: multisampled unless asked otherwise, and depth of

@@ -19,11 +19,21 @@ struct CommandLine;
 // that does not answer within a few seconds it says which and exits with 1.
 [[noreturn]] void RunWaylandShell(const CommandLine& commandLine);
 
+// Why the stand-alone program has no Wayland window, in one line.
+struct NoWaylandWindow {
+  std::string reason;
+  // The compositor took the connection but did not answer within the start's
+  // time limit: the user, who waited for its window, is told so even where
+  // an X11 window opens instead.
+  bool unanswered = false;
+};
+
 // The stand-alone program as an xdg-shell window of its own, full screen at
 // first, with the GLUT window's controls. Returns only where no compositor
-// took the connection, with the reason in one line; otherwise runs as
+// took the connection, or one took it and did not answer within a few
+// seconds, with everything of the connection let go; otherwise runs as
 // RunWaylandShell does and ends the process, with 0 after the exit fade.
-std::string RunWaylandWindow(const CommandLine& commandLine);
+NoWaylandWindow RunWaylandWindow(const CommandLine& commandLine);
 
 // What the supervisor of the drawing processes (app/wayland_outputs.cpp)
 // learns of the compositor's outputs, on a connection of its own that

@@ -4,5 +4,9 @@
 #include "app/command_line.h"
 
 // The saver's settings dialog, and the saved values /s and /p start from.
-void ApplySavedSaverSettings(CommandLine& commandLine);   // HKCU\Software\Gravimorph; a value outside its bounds is taken as the default
-int RunSaverSettingsDialog(HWND parent);                  // the /c dialog; OK stores, Cancel changes nothing; returns the exit status
+// HKCU\Software\Gravimorph; a value outside its bounds, or of a type or size
+// no option reads, is taken as the default.
+void ApplySavedSaverSettings(CommandLine& commandLine);
+// The /c dialog, owned by `owner` while that window is there; OK stores,
+// Cancel changes nothing; returns the exit status.
+int RunSaverSettingsDialog(HWND owner);

@@ -25,25 +25,42 @@ endforeach()
 file(GENERATE OUTPUT ${image_resources} CONTENT "${image_resource_lines}")
 set_source_files_properties(${image_resources} PROPERTIES GENERATED TRUE)
 
+# The programs' icon, version information and manifest (app/win32_program.rc),
+# with the version and the copyright line of LICENSE given here.
+file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE copyright_line REGEX "^Copyright " LIMIT_COUNT 1)
+set(version_numbers ${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},0,0)
+if(PROJECT_VERSION_PATCH)
+  set(version_numbers ${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0)
+endif()
+set(program_resource_dir ${CMAKE_CURRENT_BINARY_DIR}/program_resources)
+string(CONCAT program_files_lines
+  "// Made by cmake/windows.cmake for app/win32_program.rc and the settings dialog.\n"
+  "#define GRAVIMORPH_VERSION_NUMBERS ${version_numbers}\n"
+  "#define GRAVIMORPH_VERSION_TEXT \"${PROJECT_VERSION}\"\n"
+  "#define GRAVIMORPH_COPYRIGHT \"${copyright_line}\"\n"
+  "#define GRAVIMORPH_ICON_FILE \"${CMAKE_CURRENT_SOURCE_DIR}/install/windows/gravimorph.ico\"\n"
+  "#define GRAVIMORPH_MANIFEST_FILE \"${CMAKE_CURRENT_SOURCE_DIR}/app/win32_program.manifest\"\n")
+file(GENERATE OUTPUT ${program_resource_dir}/win32_program_files.h CONTENT "${program_files_lines}")
+set_property(SOURCE app/win32_program.rc APPEND PROPERTY OBJECT_DEPENDS
+  ${CMAKE_CURRENT_SOURCE_DIR}/install/windows/gravimorph.ico
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/win32_program.manifest)
+
 # A program of the windows subsystem: no console opens when it starts.
-add_executable(gravimorph WIN32 app/main_windows.cpp ${image_resources})
+add_executable(gravimorph WIN32 app/main_windows.cpp app/win32_program.rc ${image_resources})
 target_link_libraries(gravimorph PRIVATE gravimorph_win32_shell)
+target_include_directories(gravimorph PRIVATE ${program_resource_dir})
 
 # The screen saver is a program of its own name that Windows starts with /s,
 # /p or /c, its settings dialog built in.
 add_executable(gravimorph_scr WIN32 app/saver_main_windows.cpp app/win32_settings.cpp
-  app/win32_settings.rc ${image_resources})
+  app/win32_settings.rc app/win32_program.rc ${image_resources})
 set_target_properties(gravimorph_scr PROPERTIES OUTPUT_NAME gravimorph SUFFIX .scr)
 target_link_libraries(gravimorph_scr PRIVATE gravimorph_win32_shell advapi32 comctl32)
+target_include_directories(gravimorph_scr PRIVATE ${program_resource_dir})
+target_compile_definitions(gravimorph_scr PRIVATE GRAVIMORPH_SCREEN_SAVER)
 
 # The installer and the zip, after both programs.
 include(install/windows/packages.cmake)
-
-# The Wine tests' stand-in for the Screen Saver Settings, which gives the
-# preview its parent window (tests/wine).
-add_executable(wine_preview_parent tests/wine/preview_parent.cpp)
-set_target_properties(wine_preview_parent PROPERTIES OUTPUT_NAME preview_parent)
-target_link_libraries(wine_preview_parent PRIVATE user32 gdi32)
 
 # The frame renderer in the Windows shell's window, for the Wine tests'
 # golden frames (tools/render_window_windows.cpp).
@@ -52,7 +69,22 @@ target_include_directories(render_frames PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(render_frames PRIVATE gravimorph_win32_shell)
 target_compile_definitions(render_frames PRIVATE GRAVIMORPH_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
 
-# The Wine tests' way of starting a program as Explorer does: no console, no
-# standard handles (tests/wine).
-add_executable(wine_start_detached tests/wine/start_detached.cpp)
-set_target_properties(wine_start_detached PROPERTIES OUTPUT_NAME start_detached)
+# The Wine tests' own Windows programs (tests/wine), built only for the tests,
+# as on the Unix side; the tests' cross-build asks for them.
+option(BUILD_TESTING "Build the Wine tests' Windows programs" ON)
+if(BUILD_TESTING)
+  # Their stand-in for the Screen Saver Settings, which gives the preview its
+  # parent window.
+  add_executable(wine_preview_parent tests/wine/preview_parent.cpp)
+  set_target_properties(wine_preview_parent PROPERTIES OUTPUT_NAME preview_parent)
+  target_link_libraries(wine_preview_parent PRIVATE user32 gdi32)
+  # Their way of starting a program as Explorer does: no console, no standard
+  # handles.
+  add_executable(wine_start_detached tests/wine/start_detached.cpp)
+  set_target_properties(wine_start_detached PROPERTIES OUTPUT_NAME start_detached)
+  # Their eyes inside the settings dialog, and their maker of a window handle
+  # that names no window.
+  add_executable(wine_dialog_probe tests/wine/dialog_probe.cpp)
+  set_target_properties(wine_dialog_probe PROPERTIES OUTPUT_NAME dialog_probe)
+  target_link_libraries(wine_dialog_probe PRIVATE user32 comctl32)
+endif()

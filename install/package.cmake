@@ -76,13 +76,24 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${compressed_dir}/changelog.gz
   DESTINATION ${GRAVIMORPH_DOC_DIR})
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/metainfo/${GRAVIMORPH_APPSTREAM_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-# The README beside the pictures and pages it links, laid out as in the
-# source tree, so its links work in the installed folder too (the help
-# screen sends the reader there).
+# MATE's screen saver offers the programs it finds described here, but runs
+# only those in its own folders and xscreensaver's: the entry names the link
+# in /usr/libexec/xscreensaver, which the package (prefix /usr) installs.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/gravimorph-mate.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications/screensavers RENAME gravimorph.desktop)
+# A user's documentation: the README beside its pages on each desktop and
+# the reference, and the pictures they show, laid out as in the source tree,
+# so their links work in the installed folder too (the help screen sends the
+# reader there). The developers' pages (hacking, testing, benchmarks,
+# packaging, the Windows build) stay in the source tree.
 set(directory_permissions
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(user_docs reference.md desktops.md
+  screenshot.png xscreensaver-settings.png windows-settings.png windows-saver.png)
+list(TRANSFORM user_docs PREPEND ${PROJECT_SOURCE_DIR}/docs/)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${GRAVIMORPH_DOC_DIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs DESTINATION ${GRAVIMORPH_DOC_DIR}
+install(FILES ${user_docs} DESTINATION ${GRAVIMORPH_DOC_DIR}/docs)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/gallery DESTINATION ${GRAVIMORPH_DOC_DIR}/docs
   DIRECTORY_PERMISSIONS ${directory_permissions})
 # A stripped program still carries the compilers' names and notes; Debian's
 # own packaging removes them, and so does ours.
@@ -110,8 +121,9 @@ on slow random paths, so the motion never repeats. It runs full screen or in
 a window with OpenGL; keys change speeds, sizes, textures, wireframe,
 hyperspace trails and more.
 
-It also works as a screen saver: xscreensaver can run it in its own window
-and shows its settings in the screen saver's dialog.")
+It also works as a screen saver: xscreensaver and MATE's screen saver can
+run it in their own windows, and xscreensaver shows its settings in its
+dialog.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # Directories the packager creates itself would otherwise follow the umask;

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <set>
 
 #include "resources/bmp.h"
 #include "resources/built_in_images.h"
@@ -12,7 +11,7 @@
 
 GLuint textureTable[kTextureCapacity];
 int textureCount = 0;
-std::string imageFolder;
+ImageSource imageSource;
 
 namespace {
 struct TextureFile {
@@ -34,14 +33,6 @@ constexpr TextureFile kTextureFiles[] = {
 // line the source tree's image folder (CMakeLists.txt writes it).
 constexpr const char* kImageFolderNote = "gravimorph-image-folder";
 
-// The program's own image folder, named in the warnings when neither it nor
-// the working directory holds any image; empty when it was not looked in.
-std::string programImagesAlsoLookedIn;
-
-// Set where neither a folder nor the working directory gives the images and
-// the program holds them itself (the Windows programs).
-bool readBuiltInImages = false;
-
 bool HoldsBuiltInImages() { return FindBuiltInImage(kTextureFiles[0].fileName).bytes != nullptr; }
 
 GLuint LoadBuiltInTexture(const TextureFile& file, std::string* problem) {
@@ -54,29 +45,30 @@ GLuint LoadBuiltInTexture(const TextureFile& file, std::string* problem) {
 }
 
 std::string ImagePath(const char* fileName) {
-  return imageFolder.empty() ? fileName : imageFolder + "/" + fileName;
+  const std::string& folder = imageSource.folder;
+  return folder.empty() ? fileName : folder + "/" + fileName;
 }
 
 // The folder as the user can find it again: the working directory by its
 // name when no folder was given.
 std::string FolderLookedIn() {
   namespace fs = std::filesystem;
+  const std::string& given = imageSource.folder;
   std::error_code error;
-  fs::path folder = imageFolder.empty() ? fs::current_path(error) : fs::absolute(imageFolder, error);
-  if (error) return imageFolder.empty() ? "the working directory" : imageFolder;
+  fs::path folder = given.empty() ? fs::current_path(error) : fs::absolute(given, error);
+  if (error) return given.empty() ? "the working directory" : given;
   folder = folder.lexically_normal();
   if (!folder.has_filename() && folder != folder.root_path()) folder = folder.parent_path();
-  if (imageFolder.empty() && !programImagesAlsoLookedIn.empty()) {
-    return folder.string() + " or " + programImagesAlsoLookedIn;
+  if (given.empty() && !imageSource.programImagesAlsoLookedIn.empty()) {
+    return folder.string() + " or " + imageSource.programImagesAlsoLookedIn;
   }
   return folder.string();
 }
 
 // A bad image says so once, however often the table is loaded.
 void ReportImageProblem(const TextureFile& file, const std::string& problem, bool drawn) {
-  static std::set<std::string> reported;
   const std::string folder = FolderLookedIn();
-  if (!reported.insert(folder + "/" + file.fileName).second) return;
+  if (!imageSource.reported.insert(folder + "/" + file.fileName).second) return;
   fprintf(stderr, "gravimorph: the image %s in %s %s; %s\n", PrintableText(file.fileName).c_str(),
           PrintableText(folder).c_str(), problem.c_str(),
           drawn ? "using the bytes it has" : "drawing without it");
@@ -111,20 +103,20 @@ std::string ProgramImageFolder(const std::string& installedRelative) {
 }  // namespace
 
 void ChooseImageFolder(const std::string& given, const std::string& installedRelative) {
-  imageFolder = given;
-  programImagesAlsoLookedIn.clear();
-  readBuiltInImages = false;
+  imageSource.folder = given;
+  imageSource.programImagesAlsoLookedIn.clear();
+  imageSource.readBuiltIn = false;
   if (!given.empty() || HoldsAnyImage(".")) return;
   if (HoldsBuiltInImages()) {
-    readBuiltInImages = true;
+    imageSource.readBuiltIn = true;
     return;
   }
   const std::string programImages = ProgramImageFolder(installedRelative);
   if (programImages.empty()) return;
   if (HoldsAnyImage(programImages)) {
-    imageFolder = programImages;
+    imageSource.folder = programImages;
   } else {
-    programImagesAlsoLookedIn = programImages;
+    imageSource.programImagesAlsoLookedIn = programImages;
   }
 }
 
@@ -133,7 +125,7 @@ void LoadTextures() {
     if (textureCount == kTextureCapacity) break;  // a second load must not run off the table
     const std::string path = ImagePath(file.fileName);
     std::string problem;
-    textureTable[textureCount] = readBuiltInImages
+    textureTable[textureCount] = imageSource.readBuiltIn
                                      ? LoadBuiltInTexture(file, &problem)
                                      : LoadBmpTexture(path.c_str(), file.alpha, file.threshold, &problem);
     if (!problem.empty()) ReportImageProblem(file, problem, textureTable[textureCount] != 0);

@@ -6,6 +6,8 @@ target_link_libraries(e2e_harness_test PRIVATE X11::X11)
 gravimorph_e2e_test(e2e_startup_test ${CMAKE_CURRENT_LIST_DIR}/e2e/startup_test.cpp)
 gravimorph_e2e_test(e2e_scene_test ${CMAKE_CURRENT_LIST_DIR}/e2e/scene_test.cpp)
 gravimorph_e2e_test(e2e_controls_test ${CMAKE_CURRENT_LIST_DIR}/e2e/controls_test.cpp)
+# It counts a fade's frames through the X server's RECORD extension.
+target_link_libraries(e2e_controls_test PRIVATE e2e_x_record)
 # The real binary with damaged image files and a storm of real key presses.
 gravimorph_e2e_test(e2e_bad_files_test ${CMAKE_CURRENT_LIST_DIR}/e2e/bad_files_test.cpp)
 # Where the real binary finds its images when started from any folder.
@@ -32,9 +34,10 @@ gtest_discover_tests(e2e_xscreensaver_test TEST_PREFIX "e2e." DISCOVERY_TIMEOUT 
 
 # The stand-alone program among other windows: hidden and shown, its window
 # class, -geometry, the single-sampled visual and stop signals during
-# start-up. It counts frames through the X server's RECORD extension.
+# start-up; a held button while openbox hides it. It counts frames through
+# the X server's RECORD extension.
 gravimorph_e2e_test(e2e_desktop_test ${CMAKE_CURRENT_LIST_DIR}/e2e/desktop_test.cpp)
-target_link_libraries(e2e_desktop_test PRIVATE e2e_x_record X11::X11 OpenGL::GLX)
+target_link_libraries(e2e_desktop_test PRIVATE e2e_openbox X11::X11 OpenGL::GLX)
 
 # The stand-alone window as window managers see it: its class and gravity at
 # its MapRequest, taken by a window manager of the test's own, and its frame's

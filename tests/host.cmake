@@ -1,6 +1,7 @@
 # Host mode end to end: the test plays the screen saver, making the window
 # the program draws into. Every case has an X server of its own.
-find_package(X11 REQUIRED COMPONENTS Xdamage)
+find_package(X11 COMPONENTS Xdamage)
+gravimorph_need(build X11_Xdamage_FOUND libxdamage-dev XDamage)
 add_library(e2e_host_window STATIC ${CMAKE_CURRENT_LIST_DIR}/host/host_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host/x_tools.cpp)
 target_link_libraries(e2e_host_window PUBLIC e2e_x_record X11::X11 X11::Xdamage OpenGL::GLX)

@@ -37,7 +37,8 @@ packages=(
   libx11-dev libxdamage-dev libxtst-dev libpng-dev python3 man-db groff-base webp
   libwayland-dev libwayland-bin libegl-dev libxkbcommon-dev wayland-protocols sway grim wtype weston xwayland
   xscreensaver lintian appstream desktop-file-utils dpkg-dev file devscripts
-  g++-mingw-w64-x86-64-posix wine wine64 xserver-xephyr nsis
+  mate-screensaver dbus-daemon libglib2.0-bin dconf-gsettings-backend
+  g++-mingw-w64-x86-64-posix wine wine64 xserver-xephyr nsis icoutils
 )
 stage_started=$(date +%s)
 missing=()

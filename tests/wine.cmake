@@ -19,13 +19,16 @@ if(WINE_PROGRAM AND MINGW_CXX AND XEPHYR_PROGRAM)
   add_library(e2e_wine_prefix STATIC ${CMAKE_CURRENT_LIST_DIR}/wine/wine_prefix.cpp)
   target_link_libraries(e2e_wine_prefix PUBLIC e2e_harness)
   target_compile_definitions(e2e_wine_prefix PRIVATE GRAVIMORPH_WIN32_BUILD="${win32_build}")
-  foreach(area saver_settings installer)
+  foreach(area saver_settings installer resources)
     add_executable(wine_${area}_test ${CMAKE_CURRENT_LIST_DIR}/wine/${area}_test.cpp)
     target_link_libraries(wine_${area}_test PRIVATE e2e_wine_prefix e2e_openbox GTest::gtest_main)
     target_compile_definitions(wine_${area}_test PRIVATE GRAVIMORPH_VERSION="${PROJECT_VERSION}")
     gtest_discover_tests(wine_${area}_test TEST_PREFIX "wine." DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS wine TIMEOUT 600 FIXTURES_REQUIRED win32_programs)
   endforeach()
+  # The built files' resources against the icon and LICENSE they come from
+  # (Debian: icoutils for wrestool).
+  target_compile_definitions(wine_resources_test PRIVATE GRAVIMORPH_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   # The programs themselves: gravimorph.exe, gravimorph.scr /s over two
   # monitors and /p inside another process's window, and the golden scenes
   # drawn by the frame renderer's Windows build.

@@ -338,8 +338,8 @@ void PrintRenderer(const Options& options, long frames) {
 
 int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
-  imageFolder = options.dataDir;
-  textScaleChoice = options.textScale;
+  imageSource.folder = options.dataDir;
+  startChoices.textScale = options.textScale;
   std::atexit(ReportEndBeforeLastShot);
 
   OpenRenderWindow(options.width, options.height, argv[0]);

@@ -2,9 +2,12 @@
 ; entry, gravimorph.scr in the system folder, where the Screen Saver Settings
 ; list looks, and an uninstaller that takes all of it away again. The build
 ; runs makensis with the paths and the version defined:
-;   makensis -V2 -DVERSION=1.0 -DPROGRAM=gravimorph.exe -DSAVER=gravimorph.scr
-;            -DOUTFILE=gravimorph-setup.exe gravimorph.nsi
-; /S installs and uninstalls without a question.
+;   makensis -V2 -DVERSION=1.0 "-DCOPYRIGHT=Copyright (c) 2026 The Gravimorph developers"
+;            -DPROGRAM=gravimorph.exe -DSAVER=gravimorph.scr -DOUTFILE=gravimorph-setup.exe
+;            gravimorph.nsi
+; /S installs and uninstalls without a question. Run by hand, it shows the
+; Modern UI's pages: welcome, the folder, the files, and the finish page,
+; whose box opens Windows' Screen Saver Settings with Gravimorph chosen.
 
 Unicode true
 ; A 64-bit installer: the default 32-bit one would need the 32-bit half of
@@ -12,6 +15,7 @@ Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
 
+!include "MUI2.nsh"
 !include "x64.nsh"
 
 !macro RequireDefine name
@@ -20,6 +24,7 @@ SetCompressor /SOLID lzma
   !endif
 !macroend
 !insertmacro RequireDefine VERSION
+!insertmacro RequireDefine COPYRIGHT
 !insertmacro RequireDefine PROGRAM
 !insertmacro RequireDefine SAVER
 !insertmacro RequireDefine OUTFILE
@@ -34,6 +39,7 @@ InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 ; The system folder and the machine's Start menu need an administrator.
 RequestExecutionLevel admin
 ShowInstDetails nevershow
+BrandingText "Gravimorph ${VERSION}"
 ShowUninstDetails nevershow
 
 VIProductVersion "${VERSION}.0.0"
@@ -41,12 +47,36 @@ VIAddVersionKey "ProductName" "Gravimorph"
 VIAddVersionKey "FileDescription" "Gravimorph installer"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
-VIAddVersionKey "LegalCopyright" "The Gravimorph developers"
+VIAddVersionKey "LegalCopyright" "${COPYRIGHT}"
 
-Page directory
-Page instfiles
-UninstPage uninstConfirm
-UninstPage instfiles
+; The program's own icon, and the funnel beside the welcome and finish pages
+; (both made by tools/make_windows_images.sh).
+!define MUI_ICON "${__FILEDIR__}\gravimorph.ico"
+!define MUI_UNICON "${__FILEDIR__}\gravimorph.ico"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${__FILEDIR__}\wizard.bmp"
+!define MUI_UNWELCOMEFINISHPAGE_BITMAP "${__FILEDIR__}\wizard.bmp"
+!define MUI_ABORTWARNING
+
+!define MUI_WELCOMEPAGE_TEXT "This will install Gravimorph ${VERSION}: a black hole, full \
+  screen, as a program of its own and as a screen saver.$\r$\n$\r$\nThe program goes to the \
+  folder you choose next, with an entry in the Start menu; the screen saver goes to Windows' \
+  system folder, where the Screen Saver Settings find it.$\r$\n$\r$\n$_CLICK"
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_DIRECTORY
+; The files' page stays until Next, so that what was done can be read.
+!define MUI_FINISHPAGE_NOAUTOCLOSE
+!insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_TEXT "Gravimorph is installed. Start it from the Start menu, or choose \
+  it as your screen saver in Windows' Screen Saver Settings.$\r$\n$\r$\n$_CLICK"
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "Open Screen Saver Settings"
+!define MUI_FINISHPAGE_RUN_FUNCTION OpenScreenSaverSettings
+!insertmacro MUI_PAGE_FINISH
+
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+!insertmacro MUI_LANGUAGE "English"
 
 Function .onInit
   SetRegView 64
@@ -56,6 +86,12 @@ FunctionEnd
 Function un.onInit
   SetRegView 64
   SetShellVarContext all
+FunctionEnd
+
+; Windows' own way to make a saver the chosen one: its Screen Saver Settings,
+; opened with Gravimorph selected.
+Function OpenScreenSaverSettings
+  Exec '"$SYSDIR\rundll32.exe" desk.cpl,InstallScreenSaver "$SYSDIR\gravimorph.scr"'
 FunctionEnd
 
 Section "Gravimorph"

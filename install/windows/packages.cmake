@@ -25,10 +25,11 @@ find_program(MAKENSIS makensis)
 if(MAKENSIS)
   set(nsis_script ${CMAKE_CURRENT_LIST_DIR}/gravimorph.nsi)
   add_custom_command(OUTPUT ${windows_installer}
-    COMMAND ${MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION}
+    COMMAND ${MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} "-DCOPYRIGHT=${copyright_line}"
       -DPROGRAM=$<TARGET_FILE:gravimorph> -DSAVER=$<TARGET_FILE:gravimorph_scr>
       -DOUTFILE=${windows_installer} ${nsis_script}
-    DEPENDS gravimorph gravimorph_scr ${nsis_script}
+    DEPENDS gravimorph gravimorph_scr ${nsis_script} ${CMAKE_CURRENT_LIST_DIR}/gravimorph.ico
+      ${CMAKE_CURRENT_LIST_DIR}/wizard.bmp
     COMMENT "Making the Windows installer ${windows_installer}"
     VERBATIM)
   list(APPEND windows_packages ${windows_installer})

@@ -1,10 +1,14 @@
 // Keys and the mouse as a user presses them, seen on the screen: the help
 // screen, a confirmation message and its expiry, the frame-rate line, the
-// switch between full screen and a window, and the held left button.
+// switch between full screen and a window, the held left button and a quick
+// click.
 #include <algorithm>
+#include <iostream>
+#include <string>
 
 #include "tests/support/harness.h"
 #include "tests/support/screen_checks.h"
+#include "tests/support/x_record.h"
 
 namespace e2e {
 namespace {
@@ -262,6 +266,29 @@ TEST_F(ControlsTest, HeldLeftButtonKeepsTheProgramUntilReleasedThenItExitsWithZe
 
   Server().MouseUp(1);
   EXPECT_EQ(App().Process().WaitForExit(kExitTimeout), 0);
+  EXPECT_EQ(App().Stdout(), "");
+  EXPECT_EQ(App().Stderr(), "");
+}
+
+// A quick click, its press and release sent at once as a touchpad's tap
+// arrives, starts the fade too: the program draws the fade's frames (from
+// 0.999 down to 0.1, a frame lowers it by at most 0.025) and ends with 0.
+TEST_F(ControlsTest, AQuickClickStartsTheFadeAndTheProgramExitsWithZeroAfterIt) {
+  constexpr int kLeastFadeFrames = 30;
+  Launch(kWidth, kHeight);
+  const unsigned long window = std::stoul(WindowId());
+  RequestRecorder requests(Server());
+  int drawn = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (drawn += requests.TakeImagesOn(window)) >= kFew; }, kStartTimeout))
+      << "frames before the click: " << drawn;
+
+  ASSERT_EQ(Server().Run({"xdotool", "click", "1"}).exitCode, 0);
+  requests.TakeImagesOn(window);
+  EXPECT_EQ(App().Process().WaitForExit(kExitTimeout), 0) << "the click did not end the program";
+  // Every request the program sent has reached the server once it has ended.
+  const int fadeFrames = requests.TakeImagesOn(window);
+  std::cout << "frames drawn after the click: " << fadeFrames << "\n";
+  EXPECT_GE(fadeFrames, kLeastFadeFrames) << "the program ended without its fade";
   EXPECT_EQ(App().Stdout(), "");
   EXPECT_EQ(App().Stderr(), "");
 }

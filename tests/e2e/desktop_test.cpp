@@ -6,6 +6,7 @@
 // at any point of its start-up.
 // GoogleTest first: Xlib's macros (None, Bool) would break its headers.
 #include "tests/support/harness.h"
+#include "tests/support/openbox.h"
 #include "tests/support/screen_checks.h"
 #include "tests/support/x_record.h"
 
@@ -86,17 +87,19 @@ constexpr Seconds kBetweenLooks{0.05};
 // A frame that was under way when the window went may still arrive. The
 // program has seen that its window is gone once it has been found asleep,
 // with no frame between, a few looks in a row (a drawing program sleeps in
-// poll only for a moment, waiting for a reply).
-bool SettlesAsleep(pid_t pid, RequestRecorder& requests, unsigned long window) {
+// poll only for a moment, waiting for a reply). False at once if it ends.
+bool SettlesAsleep(ChildProcess& process, RequestRecorder& requests, unsigned long window) {
   constexpr int kSettlingLooks = 5;
   int quietLooks = 0;
   return WaitUntil(
-      [&] {
-        const bool quiet = MainThreadSleepsInPoll(pid) && requests.TakeImagesOn(window) == 0;
-        quietLooks = quiet ? quietLooks + 1 : 0;
-        return quietLooks >= kSettlingLooks;
-      },
-      kTimeout, kBetweenLooks);
+             [&] {
+               if (!process.IsRunning()) return true;
+               const bool quiet = MainThreadSleepsInPoll(process.Pid()) && requests.TakeImagesOn(window) == 0;
+               quietLooks = quiet ? quietLooks + 1 : 0;
+               return quietLooks >= kSettlingLooks;
+             },
+             kTimeout, kBetweenLooks) &&
+         process.IsRunning();
 }
 
 // How a window stops being seen, and how it comes back.
@@ -129,7 +132,8 @@ TEST_P(HiddenWindowTest, DrawsNoFrameAndSleepsWhileHiddenAndDrawsAgainWhenShown)
     cover = std::make_unique<PlainWindow>(Server(), kWidth, kHeight);
   }
   const pid_t pid = App().Process().Pid();
-  ASSERT_TRUE(SettlesAsleep(pid, requests, window)) << "the program should sleep while its window is hidden";
+  ASSERT_TRUE(SettlesAsleep(App().Process(), requests, window))
+      << "the program should sleep while its window is hidden";
 
   int asleep = 0;
   int framesWhileHidden = 0;
@@ -162,7 +166,7 @@ TEST_F(DesktopTest, ASignalEndsTheProgramWhileItSleepsHidden) {
   Launch(kWidth, kHeight, {"--window"});
   RequestRecorder requests(Server());
   ASSERT_EQ(Server().Run({"xdotool", "windowunmap", WindowId()}).exitCode, 0);
-  ASSERT_TRUE(SettlesAsleep(App().Process().Pid(), requests, std::stoul(WindowId())));
+  ASSERT_TRUE(SettlesAsleep(App().Process(), requests, std::stoul(WindowId())));
   App().Process().Signal(SIGTERM);
   EXPECT_TRUE(App().Process().WaitForExit(kExitTimeout));
   EXPECT_EQ(App().Process().EndingSignal(), SIGTERM);
@@ -181,6 +185,78 @@ TEST_F(DesktopTest, AFadeOutThatNoOneCanSeeEndsTheProgramAtOnce) {
   EXPECT_EQ(App().Stdout(), "");
   EXPECT_EQ(App().Stderr(), "");
 }
+
+// A held left button holds the fade at its start while no one can see the
+// window too: hidden with the button down, the program stays, asleep, and
+// ends after the fade only once the button is released over its window
+// shown again. The window goes as a desktop takes it away: unmapped by the
+// test with no window manager, or under openbox iconified or left on a
+// desktop that is not shown.
+enum class HeldHiding { kUnmapped, kIconified, kOnAnotherDesktop };
+struct HeldHidingCase {
+  const char* name;
+  HeldHiding hiding;
+};
+void PrintTo(const HeldHidingCase& c, std::ostream* out) { *out << c.name; }
+
+class HeldButtonWhileHiddenTest : public testing::TestWithParam<HeldHidingCase> {};
+
+TEST_P(HeldButtonWhileHiddenTest, TheFadeWaitsForTheReleaseAfterTheWindowIsShownAgain) {
+  const HeldHiding hiding = GetParam().hiding;
+  const std::filesystem::path artifacts = ArtifactDirForCurrentTest();
+  XServer server(kWidth, kHeight, artifacts);
+  std::unique_ptr<Openbox> openbox;
+  if (hiding != HeldHiding::kUnmapped) openbox = std::make_unique<Openbox>(server, artifacts);
+  AppUnderTest app(server, artifacts);
+  const std::string windowId = app.WaitForWindow(kTimeout);
+  const unsigned long window = std::stoul(windowId);
+  RequestRecorder requests(server);
+  const auto framesCome = [&] {
+    int seen = 0;
+    const auto enough = [&] {
+      return (seen += requests.TakeImagesOn(window)) >= kFramesToSee || !app.Process().IsRunning();
+    };
+    return WaitUntil(enough, kTimeout) && app.Process().IsRunning();
+  };
+  const auto output = [&] { return "\nstdout: " + app.Stdout() + "\nstderr: " + app.Stderr(); };
+  ASSERT_TRUE(framesCome()) << "no frames at the start" << output();
+
+  // Over the full-screen window; frames after the press have started the fade.
+  server.MoveMouse(100, 100);
+  server.MouseDown(1);
+  ASSERT_TRUE(framesCome()) << "the program ended as soon as the button went down" << output();
+
+  const auto run = [&](const std::vector<std::string>& argv) {
+    const CommandResult result = server.Run(argv);
+    EXPECT_EQ(result.exitCode, 0) << argv[1] << ": " << result.err;
+  };
+  switch (hiding) {
+    case HeldHiding::kUnmapped: run({"xdotool", "windowunmap", "--sync", windowId}); break;
+    case HeldHiding::kIconified: run({"xdotool", "windowminimize", "--sync", windowId}); break;
+    case HeldHiding::kOnAnotherDesktop: run({"xdotool", "set_desktop", "1"}); break;
+  }
+  ASSERT_TRUE(SettlesAsleep(app.Process(), requests, window))
+      << "the program should stay, asleep, while hidden with the button held" << output();
+
+  switch (hiding) {
+    case HeldHiding::kUnmapped: run({"xdotool", "windowmap", "--sync", windowId}); break;
+    case HeldHiding::kIconified: run({"xdotool", "windowactivate", "--sync", windowId}); break;
+    case HeldHiding::kOnAnotherDesktop: run({"xdotool", "set_desktop", "0"}); break;
+  }
+  ASSERT_TRUE(framesCome()) << "no frames once the window was shown again" << output();
+
+  server.MouseUp(1);
+  EXPECT_EQ(app.Process().WaitForExit(kTimeout), 0) << output();
+  EXPECT_EQ(app.Stdout(), "");
+  EXPECT_EQ(app.Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, HeldButtonWhileHiddenTest,
+                         testing::Values(HeldHidingCase{"Unmapped", HeldHiding::kUnmapped},
+                                         HeldHidingCase{"IconifiedUnderOpenbox", HeldHiding::kIconified},
+                                         HeldHidingCase{"OnAnotherDesktopUnderOpenbox",
+                                                        HeldHiding::kOnAnotherDesktop}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DesktopTest, TheWindowCarriesTheClassGravimorph) {
   Launch(kWidth, kHeight);

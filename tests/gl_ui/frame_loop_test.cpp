@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include "app/frame_loop.h"
@@ -33,8 +34,16 @@ struct RecordingShell {
   // takeEvents answers false (the window ended) from this call on.
   int eventsUntilEnd = 1 << 30;
   int releaseStatus = -1;
+  // The release throws RunEnded instead of returning, for the cases that
+  // must not end the run: the test process goes on to report them.
+  bool releaseThrows = false;
 };
 RecordingShell recording;
+
+// The run's end reached where it should not have been, with its status.
+struct RunEnded {
+  int status;
+};
 
 bool RecordTakeEvents(bool wait) {
   recording.calls += wait ? 'w' : 'e';
@@ -49,6 +58,7 @@ int RecordRelease(int status) {
   const bool releasedFirst = starField.displayList == kNoDisplayList;
   std::fprintf(stderr, "calls=%s released=%d status=%d\n", recording.calls.c_str(), releasedFirst,
                status);
+  if (recording.releaseThrows) throw RunEnded{status};
   return recording.releaseStatus < 0 ? status : recording.releaseStatus;
 }
 int Width() { return 64; }
@@ -94,6 +104,8 @@ struct SightCase {
   bool wanted;
 };
 
+void PrintTo(const SightCase& c, std::ostream* out) { *out << c.name; }
+
 class FrameWantedTest : public FrameLoopTest, public testing::WithParamInterface<SightCase> {};
 
 // Only a window that is seen and ready takes a frame; an unseen one keeps
@@ -103,7 +115,14 @@ TEST_P(FrameWantedTest, DrawsOnlyWhenReadyAndKeepsRunningUnlessAnUnseenFadeRuns)
   recording.sight = c.sight;
   fadeLevel = c.fade;
   quitRequested = c.buttonHeld;
-  EXPECT_EQ(FrameWanted(), c.wanted);
+  recording.releaseThrows = true;
+  bool wanted = !c.wanted;
+  try {
+    wanted = FrameWanted();
+  } catch (const RunEnded& ended) {
+    ADD_FAILURE() << "asking ended the run with status " << ended.status;
+  }
+  EXPECT_EQ(wanted, c.wanted);
   EXPECT_EQ(recording.calls, "") << "asking draws, shows and releases nothing";
 }
 

@@ -147,9 +147,9 @@ StartPicture StartWith(std::optional<uint32_t> seed) {
   textureCount = 0;
   starField.ReleaseStars();
   elapsedMs = 0;
-  startSeed = seed;
+  startChoices.seed = seed;
   InDirectory(GRAVIMORPH_DATA_DIR, [] { EXPECT_TRUE(Init()); });
-  startSeed.reset();
+  startChoices.seed.reset();
   StartPicture picture;
   picture.phases.assign(phase + 1, phase + OSCILLATOR_COUNT);
   picture.velocities.assign(velocity + 1, velocity + OSCILLATOR_COUNT);
@@ -160,7 +160,7 @@ StartPicture StartWith(std::optional<uint32_t> seed) {
 
 class StartSeedTest : public UiTest {
  protected:
-  void TearDown() override { startSeed.reset(); }
+  void TearDown() override { startChoices.seed.reset(); }
 };
 
 TEST_F(StartSeedTest, TheSeedGivenDecidesTheWholeStart) {

@@ -732,7 +732,7 @@ class TextScaleTest : public TextTest {
   void TearDown() override {
     textOverlay.scale = 1;
     textOverlay.messageScale = 1;
-    textScaleChoice = 1;
+    startChoices.textScale = 1;
   }
 };
 
@@ -832,7 +832,7 @@ TEST_F(TextScaleTest, TitleAtTwiceItsSizeTremblesTwiceAsFar) {
 
 TEST_F(TextScaleTest, HelpScreenAtTheAutomaticFactorHasEveryLineAtItsScaledPlace) {
   ASSERT_EQ(LargestFittingTextScale(kWideWidth, kWideHeight), 2);
-  textScaleChoice = kTextScaleAuto;
+  startChoices.textScale = kTextScaleAuto;
   ApplyTextScale();
   ASSERT_EQ(textOverlay.scale, 2);
   const int top = static_cast<int>(kWideHeight * 0.09);
@@ -861,14 +861,14 @@ TEST_F(TextScaleTest, HelpScreenAtTheAutomaticFactorHasEveryLineAtItsScaledPlace
 }
 
 TEST_F(TextScaleTest, AutomaticFactorFollowsTheWindowAndAGivenOneStays) {
-  textScaleChoice = kTextScaleAuto;
+  startChoices.textScale = kTextScaleAuto;
   ApplyTextScale();
   EXPECT_EQ(textOverlay.scale, 2);
   windowWidth = 640;
   windowHeight = 480;
   ApplyTextScale();
   EXPECT_EQ(textOverlay.scale, 1);
-  textScaleChoice = 5;
+  startChoices.textScale = 5;
   ApplyTextScale();
   EXPECT_EQ(textOverlay.scale, 5);
 }

@@ -506,10 +506,21 @@ class RootUnderOpenboxTest : public HostModeTest {
   static constexpr int kFramesUnderWay = 3;
 
   // The wallpaper on X11 is host mode on the root.
-  void StartWallpaper() {
+  void StartWallpaper() { StartOnTheRoot("--wallpaper"); }
+  void StartOnTheRoot(const char* option = "--root") {
     openbox_ = std::make_unique<Openbox>(Server(), Artifacts());
     root_ = RootChildren(Server()).Root();
-    Start(Joined({"--wallpaper"}, kStillPlainLook), {"WAYLAND_DISPLAY="});
+    Start(Joined({option}, kStillPlainLook), {"WAYLAND_DISPLAY="});
+  }
+
+  // Waits until the program sleeps under a cover that came just now, with
+  // no more frames into the root than were under way.
+  void ExpectAsleepUnderTheCover(RequestRecorder& requests) {
+    requests.TakeImagesOn(Root());
+    EXPECT_TRUE(WaitUntilAsleep()) << "the program should sleep while nobody sees the root" << ProgramOutput();
+    const int drawnWhileCovered = requests.TakeImagesOn(Root());
+    std::cout << "frames drawn into the root once it was covered: " << drawnWhileCovered << "\n";
+    EXPECT_LE(drawnWhileCovered, kFramesUnderWay);
   }
 
   // Waits for the given number of frames more into the root.
@@ -543,17 +554,109 @@ TEST_F(RootUnderOpenboxTest, DrawsNothingWhileAFullScreenWindowCoversTheRootAndD
   ASSERT_TRUE(WaitForFramesOnRoot(requests, kFramesBeforeEnding)) << ProgramOutput();
 
   std::unique_ptr<ManagedWindow> cover = MapWindowAndWaitForIt(true, kScreenWidth, kScreenHeight);
-  requests.TakeImagesOn(Root());
-  EXPECT_TRUE(WaitUntilAsleep()) << "the program should sleep while nobody sees the root" << ProgramOutput();
-  const int drawnWhileCovered = requests.TakeImagesOn(Root());
-  std::cout << "frames drawn into the root once it was covered: " << drawnWhileCovered << "\n";
-  EXPECT_LE(drawnWhileCovered, kFramesUnderWay);
+  ExpectAsleepUnderTheCover(requests);
 
   cover.reset();
   EXPECT_TRUE(WaitForFramesOnRoot(requests, kFramesBeforeEnding)) << "no frames after the window closed"
                                                                   << ProgramOutput();
   EXPECT_EQ(App().Stderr(), "");
 }
+
+// Windows that no window manager takes, each covering the whole root with
+// its outline, border included, as X gives it.
+struct RootCoverCase {
+  const char* name;
+  int x;
+  int y;
+  int width;
+  int height;
+  int border;
+};
+void PrintTo(const RootCoverCase& c, std::ostream* out) { *out << c.name; }
+
+class RootCoverTest : public RootUnderOpenboxTest, public ::testing::WithParamInterface<RootCoverCase> {};
+
+TEST_P(RootCoverTest, DrawsNothingWhileTheWindowCoversTheRootAndDrawsAgainOnceItGoes) {
+  const RootCoverCase& c = GetParam();
+  RequestRecorder requests(Server());
+  StartOnTheRoot();
+  ASSERT_TRUE(WaitForFramesOnRoot(requests, kFramesBeforeEnding)) << ProgramOutput();
+
+  auto cover = std::make_unique<OverrideRedirectWindow>(Server(), c.x, c.y, c.width, c.height, c.border);
+  ExpectAsleepUnderTheCover(requests);
+
+  cover.reset();
+  EXPECT_TRUE(WaitForFramesOnRoot(requests, kFramesBeforeEnding)) << "no frames after the window went"
+                                                                  << ProgramOutput();
+  EXPECT_EQ(App().Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Covers, RootCoverTest,
+    ::testing::Values(
+        // A window two pixels smaller than the root, its 1-pixel border the rest.
+        RootCoverCase{"ItsBorderCoversTheEdges", 0, 0, kScreenWidth - 2, kScreenHeight - 2, 1},
+        // Right and bottom edges past 32767, beyond the 16 bits of an X
+        // region's rectangles, by its size, its size from before the
+        // root's corner, or its border.
+        RootCoverCase{"ReachesPast32767", 0, 0, 32768, 32768, 0},
+        RootCoverCase{"StartsBeforeTheRootAndReachesPast32767", -1000, -1000, 40000, 40000, 0},
+        RootCoverCase{"ItsBorderReachesPast32767", 0, 0, 1280, 1024, 16384}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A full-screen window that stops being shown without going away: unmapped
+// (one that no window manager takes), or under openbox iconified, withdrawn
+// by its program or sent to a desktop not shown. The root is seen again, and
+// drawn again.
+enum class Uncovering { kUnmapped, kIconified, kWithdrawn, kOnAnotherDesktop };
+struct UncoveringCase {
+  const char* name;
+  Uncovering uncovering;
+};
+void PrintTo(const UncoveringCase& c, std::ostream* out) { *out << c.name; }
+
+class RootUncoveredTest : public RootUnderOpenboxTest, public ::testing::WithParamInterface<UncoveringCase> {};
+
+TEST_P(RootUncoveredTest, DrawsAgainOnceTheFullScreenWindowIsNoLongerShown) {
+  const Uncovering uncovering = GetParam().uncovering;
+  RequestRecorder requests(Server());
+  StartOnTheRoot();
+  ASSERT_TRUE(WaitForFramesOnRoot(requests, kFramesBeforeEnding)) << ProgramOutput();
+
+  std::unique_ptr<OverrideRedirectWindow> plainCover;
+  std::unique_ptr<ManagedWindow> managedCover;
+  unsigned long cover = 0;
+  if (uncovering == Uncovering::kUnmapped) {
+    plainCover = std::make_unique<OverrideRedirectWindow>(Server(), 0, 0, kScreenWidth, kScreenHeight, 0);
+    cover = plainCover->Id();
+  } else {
+    managedCover = MapWindowAndWaitForIt(true, kScreenWidth, kScreenHeight);
+    cover = managedCover->Id();
+  }
+  ExpectAsleepUnderTheCover(requests);
+
+  const std::string id = WindowIdText(cover);
+  std::vector<std::string> hide;
+  switch (uncovering) {
+    case Uncovering::kUnmapped:
+    case Uncovering::kWithdrawn: hide = {"xdotool", "windowunmap", "--sync", id}; break;
+    case Uncovering::kIconified: hide = {"xdotool", "windowminimize", "--sync", id}; break;
+    case Uncovering::kOnAnotherDesktop: hide = {"xdotool", "set_desktop_for_window", id, "1"}; break;
+  }
+  const CommandResult hidden = Server().Run(hide);
+  ASSERT_EQ(hidden.exitCode, 0) << hidden.err;
+  EXPECT_TRUE(WaitForFramesOnRoot(requests, kFramesBeforeEnding)) << "no frames after the window was hidden"
+                                                                  << ProgramOutput();
+  EXPECT_EQ(App().Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RootUncoveredTest,
+                         ::testing::Values(UncoveringCase{"Unmapped", Uncovering::kUnmapped},
+                                           UncoveringCase{"IconifiedUnderOpenbox", Uncovering::kIconified},
+                                           UncoveringCase{"WithdrawnUnderOpenbox", Uncovering::kWithdrawn},
+                                           UncoveringCase{"OnAnotherDesktopUnderOpenbox",
+                                                          Uncovering::kOnAnotherDesktop}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RootUnderOpenboxTest, AWindowOverPartOfTheRootLeavesTheFramesComing) {
   RequestRecorder requests(Server());

@@ -79,6 +79,24 @@ bool ManagedWindow::IsInPlace() const {
   return x == 0 && y == 0 && attributes.width == WidthOfScreen(screen) && attributes.height == HeightOfScreen(screen);
 }
 
+OverrideRedirectWindow::OverrideRedirectWindow(const XServer& server, int x, int y, int width, int height,
+                                               int border)
+    : display_(OpenDisplayOf(server)) {
+  const int screen = DefaultScreen(display_);
+  XSetWindowAttributes attributes = {};
+  attributes.override_redirect = True;
+  attributes.background_pixel = WhitePixel(display_, screen);
+  attributes.border_pixel = BlackPixel(display_, screen);
+  window_ = XCreateWindow(display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(width),
+                          static_cast<unsigned>(height), static_cast<unsigned>(border), CopyFromParent,
+                          InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel | CWBorderPixel,
+                          &attributes);
+  XMapRaised(display_, window_);
+  XSync(display_, False);
+}
+
+OverrideRedirectWindow::~OverrideRedirectWindow() { XCloseDisplay(display_); }
+
 ViewportSize LargestViewport(const XServer& server) {
   Display* display = OpenDisplayOf(server);
   int attributes[] = {GLX_RGBA, None};

@@ -46,11 +46,30 @@ class ManagedWindow {
   // Whether the window is viewable, and with fullScreen whether it is as
   // large as the screen with its corner at the screen's.
   bool IsInPlace() const;
+  unsigned long Id() const { return window_; }
 
  private:
   _XDisplay* display_ = nullptr;
   unsigned long window_ = 0;
   bool fullScreen_ = false;
+};
+
+// A window no window manager takes (override-redirect), made on a connection
+// of the test's own as a child of the root and mapped at once: its outline,
+// border included, stays exactly as given, however far past the screen it
+// reaches. The connection's end takes it away.
+class OverrideRedirectWindow {
+ public:
+  OverrideRedirectWindow(const XServer& server, int x, int y, int width, int height, int border);
+  ~OverrideRedirectWindow();
+  OverrideRedirectWindow(const OverrideRedirectWindow&) = delete;
+  OverrideRedirectWindow& operator=(const OverrideRedirectWindow&) = delete;
+
+  unsigned long Id() const { return window_; }
+
+ private:
+  _XDisplay* display_ = nullptr;
+  unsigned long window_ = 0;
 };
 
 // GL_MAX_VIEWPORT_DIMS of the server's GL, as a program drawing with GLX on

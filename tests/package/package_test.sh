@@ -66,9 +66,21 @@ done <<EOF
 -rw-r--r-- usr/share/doc/gravimorph/copyright
 -rw-r--r-- usr/share/doc/gravimorph/changelog.gz
 -rw-r--r-- usr/share/doc/gravimorph/README.md
+-rw-r--r-- usr/share/doc/gravimorph/docs/reference.md
+-rw-r--r-- usr/share/doc/gravimorph/docs/desktops.md
+-rw-r--r-- usr/share/doc/gravimorph/docs/screenshot.png
+-rw-r--r-- usr/share/doc/gravimorph/docs/gallery/animation.webp
+-rw-r--r-- usr/share/applications/screensavers/gravimorph.desktop
 -rw-r--r-- usr/share/metainfo/org.example.gravimorph.metainfo.xml
 lrwxrwxrwx usr/libexec/xscreensaver/gravimorph
 EOF
+# A user's package: the developers' pages stay in the source tree.
+developer_pages="hacking testing benchmarks packaging windows"
+for page in $developer_pages; do
+  [ -f "$source/docs/$page.md" ] || fail "docs/$page.md, a developers' page, is not in the source tree"
+  grep -q "\./usr/share/doc/gravimorph/docs/$page\.md$" "$work/contents" &&
+    fail "the package ships docs/$page.md, a page for those who work on Gravimorph"
+done
 odd=$(grep -v -e '^drwxr-xr-x root/root ' -e '^-rw-r--r-- root/root ' \
   -e '^-rwxr-xr-x root/root ./usr/games/gravimorph$' \
   -e '^-rwxr-xr-x root/root ./usr/libexec/gravimorph/gravimorph$' \
@@ -117,7 +129,8 @@ appstreamcli validate-tree --no-net "$root" >>"$work/appstream.log" 2>&1
 echo "appstreamcli:"
 cat "$work/appstream.log"
 grep -q '^ *E: ' "$work/appstream.log" && fail "appstreamcli reports errors"
-desktop-file-validate "$root/usr/share/applications/gravimorph.desktop" >"$work/desktop.log" 2>&1
+desktop-file-validate "$root/usr/share/applications/gravimorph.desktop" \
+  "$root/usr/share/applications/screensavers/gravimorph.desktop" >"$work/desktop.log" 2>&1
 echo "desktop-file-validate (exit $?):"
 cat "$work/desktop.log"
 grep -q 'error:' "$work/desktop.log" && fail "desktop-file-validate reports errors"
@@ -149,15 +162,23 @@ done >"$work/unhardened" || fail "hardening-check: $(cat "$work/unhardened")"
 rm -f "$work/hardening.log" "$work/unhardened"
 
 # The installed README and its pages read well offline: every relative link
-# and picture is in the package beside them.
+# and picture is in the package beside them, but for the developers' pages,
+# which are in the source tree.
 docs=$root/usr/share/doc/gravimorph
 for page in "$docs/README.md" "$docs"/docs/*.md; do
   [ -f "$page" ] || fail "no ${page#"$root"/} in the package"
   markdown_links "$page" | while read -r target; do
-    [ -e "$(dirname "$page")/$target" ] || { echo "${page#"$docs"/} links $target"; exit 1; }
+    [ -e "$(dirname "$page")/$target" ] && continue
+    shipped_as=${page#"$docs"/}
+    in_source=$source/$(dirname "$shipped_as")/$target
+    case " $developer_pages " in
+      *" $(basename "$target" .md) "*) [ -f "$in_source" ] && continue ;;
+    esac
+    echo "$shipped_as links $target"
+    exit 1
   done >"$work/broken" || fail "a link leads nowhere in the installed doc folder: $(cat "$work/broken")"
 done
-echo "every link of the installed README and its pages leads to a file of the package"
+echo "every link of the installed README and its pages leads to a file of the package or a developers' page"
 
 launcher=$root/usr/games/gravimorph
 said=$(timeout "$timeout_s" "$launcher" --version)

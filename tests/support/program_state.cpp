@@ -1,6 +1,9 @@
 #include "tests/support/program_state.h"
 
+#include "app/lifecycle.h"
+#include "app/run_state.h"
 #include "overlay/text.h"
+#include "resources/textures.h"
 #include "scene/particles.h"
 #include "scene/vortex.h"
 #include "sim/controls.h"
@@ -30,6 +33,11 @@ void ResetRunState(uint32_t startMs) {
   pendingHelpClears = 0;
   funnelTexScroll = 0.0f;
   for (Particle& p : particleSystem.pool) p.active = 0;
+  // The run's frame cap, schedule, refusal and fitted text scale, the start
+  // choices and where the images come from, with the problems already said.
+  run = RunState{};
+  startChoices = StartChoices{};
+  imageSource = ImageSource{};
 
   textOverlay.messageX = 0;
   textOverlay.messageY = 0;

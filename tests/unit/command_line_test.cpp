@@ -401,8 +401,8 @@ const StartChoiceRow kStartChoiceRows[] = {
 class StartChoiceTest : public testing::TestWithParam<StartChoiceRow> {
  protected:
   void TearDown() override {
-    startSeed.reset();
-    textScaleChoice = 1;
+    startChoices.seed.reset();
+    startChoices.textScale = 1;
   }
 };
 
@@ -412,18 +412,18 @@ TEST_P(StartChoiceTest, SeedAndTextScaleFollowTheModeUnlessGiven) {
   std::string error;
   ASSERT_TRUE(Parse(row.arguments, parsed, error)) << error;
   ChooseStartSeedAndTextScale(parsed);
-  EXPECT_EQ(textScaleChoice, row.textScale);
+  EXPECT_EQ(startChoices.textScale, row.textScale);
   if (!row.randomSeed) {
-    EXPECT_EQ(startSeed, row.seed);
+    EXPECT_EQ(startChoices.seed, row.seed);
     return;
   }
-  ASSERT_TRUE(startSeed.has_value());
+  ASSERT_TRUE(startChoices.seed.has_value());
   // Two draws from the system's randomness agree once in 2^32 times.
-  const uint32_t first = *startSeed;
+  const uint32_t first = *startChoices.seed;
   bool differs = false;
   for (int draw = 0; draw < 3 && !differs; ++draw) {
     ChooseStartSeedAndTextScale(parsed);
-    differs = startSeed.has_value() && *startSeed != first;
+    differs = startChoices.seed.has_value() && *startChoices.seed != first;
   }
   EXPECT_TRUE(differs) << "the seed " << first << " came again and again";
 }
@@ -476,6 +476,53 @@ TEST(UsageError, SaysWhatTheOptionWants) {
             "gravimorph: invalid value '111' for --fov: the field of view must be an even number "
             "of degrees from 10 to 178 (see gravimorph --help)");
 }
+
+// A refusal names the option as it was typed: xscreensaver's -delay on a
+// line copied from another saver's entry, or any other option's alias, is
+// found again in that line, where its long name is not.
+struct TypedNameRow {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* named;
+  const char* notNamed;
+};
+
+void PrintTo(const TypedNameRow& row, std::ostream* os) { *os << row.name; }
+
+const TypedNameRow kTypedNameRows[] = {
+    {"DelayShortTooLong", {"-delay", "2000000"}, "' for -delay:", "--delay"},
+    {"DelayLongTooLong", {"--delay", "2000000"}, "' for --delay:", nullptr},
+    {"DelayEqualsTooLong", {"--delay=2000000"}, "' for --delay:", nullptr},
+    {"WindowIdShortBad", {"-window-id", "4a"}, "' for -window-id:", "--window-id"},
+    {"WindowIdLongBad", {"--window-id", "4a"}, "' for --window-id:", nullptr},
+    {"RootShortWithOverlay", {"-root", "--overlay"}, "'-root' cannot be combined with '--overlay'", "--root"},
+    {"RootLongWithOverlay", {"--root", "--overlay"}, "'--root' cannot be combined with '--overlay'", nullptr},
+    {"WindowIdShortWithWallpaper",
+     {"-window-id", "7", "--wallpaper"},
+     "'-window-id' cannot be combined with '--wallpaper'",
+     "--window-id"},
+    // Given in both spellings, the one typed last is named.
+    {"RootBothSpellingsWithOverlay",
+     {"--root", "-root", "--overlay"},
+     "'-root' cannot be combined with '--overlay'",
+     "--root"},
+};
+
+class TypedNameTest : public testing::TestWithParam<TypedNameRow> {};
+
+TEST_P(TypedNameTest, TheRefusalNamesTheOptionAsTyped) {
+  const TypedNameRow& row = GetParam();
+  CommandLine parsed;
+  std::string error;
+  ASSERT_FALSE(Parse(row.arguments, parsed, error));
+  EXPECT_NE(error.find(row.named), std::string::npos) << error;
+  if (row.notNamed) {
+    EXPECT_EQ(error.find(row.notNamed), std::string::npos) << error;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TypedNameTest, testing::ValuesIn(kTypedNameRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A newline or another control character in an argument is shown as an
 // escape, so the message stays one line and cannot act on the terminal.

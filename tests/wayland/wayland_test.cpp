@@ -315,6 +315,15 @@ class WaylandTest : public ::testing::Test {
 
   fs::path ProgramErrPath() const { return artifacts_ / "gravimorph.err"; }
 
+  // The program for the compositor's user to run: a copy in the work folder,
+  // which every user may enter, where the build tree may lie in a folder that
+  // only its owner can.
+  fs::path ProgramCopyForTheUser() const {
+    const fs::path copy = work_ / "gravimorph";
+    fs::copy_file(GravimorphBinary(), copy, fs::copy_options::overwrite_existing);
+    return copy;
+  }
+
   // A client of the compositor (a window to cover or be covered), with its
   // output in a log of its own.
   void StartClient(const std::vector<std::string>& argv, const std::string& logName,
@@ -358,12 +367,55 @@ class WaylandTest : public ::testing::Test {
   // lacks, as every real seat has them.
   void GiveSeatItsDevices() {
     StartClient({WAYLAND_SEAT_BINARY}, "seat.log");
+    seat_ = clients_.back().get();
     ASSERT_TRUE(WaitUntil(
         [&] { return ReadFile(artifacts_ / "seat.log").find("ready") != std::string::npos; }, kTimeout))
         << ReadFile(artifacts_ / "seat.log");
   }
 
+  // The seat's pointer and keyboard unplugged and others plugged in: the
+  // devices end with the client that made them, and a new one makes new
+  // ones. Waits until the program's protocol log (WAYLAND_DEBUG) shows the
+  // seat without devices and then with both again.
+  void ReplugSeatDevices() {
+    constexpr const char* kNone = ".capabilities(0)";
+    constexpr const char* kBoth = ".capabilities(3)";
+    seat_->Signal(SIGTERM);
+    ASSERT_TRUE(seat_->WaitForExit(kTimeout).has_value());
+    ASSERT_TRUE(WaitUntil([&] { return Stderr().find(kNone) != std::string::npos; }, kTimeout))
+        << "the program never heard that the seat had no devices";
+    ASSERT_NO_FATAL_FAILURE(GiveSeatItsDevices());
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          const std::string log = Stderr();
+          return log.find(kBoth, log.rfind(kNone)) != std::string::npos;
+        },
+        kTimeout))
+        << "the program never heard that the seat had its devices again";
+  }
+
   std::string Stderr() const { return ReadFile(ProgramErrPath()); }
+
+  // Waits for the exit fade under way: a screenshot darker than `brightness`
+  // by kFadedShare that shows the program's own picture, sway's bare grey
+  // being what is left once its surface has gone, and after which the
+  // program still runs. A run that ends at once, without its fade, never
+  // shows such a picture. Keeps the last brightness seen in `fading`.
+  bool WaitForFadeInProgress(ChildProcess& program, double brightness, double& fading) {
+    const Box screen{0, 0, kOutputWidth, kOutputHeight};
+    Image shot;
+    const bool seen = WaitUntil(
+        [&] {
+          if (!program.IsRunning()) return true;
+          shot = Screenshot();
+          fading = MeanBrightness(shot, screen);
+          const bool own = ShareOfColour(shot, kSwayBackground) <= kBareShare;
+          return own && fading < brightness * kFadedShare && program.IsRunning();
+        },
+        kTimeout, Seconds(0.1));
+    if (shot.width > 0) SavePng(shot, artifacts_ / "fading.png");
+    return seen && program.IsRunning();
+  }
 
   // The first line that the writer puts in the file, once it is whole; empty
   // when the writer ends first.
@@ -388,6 +440,8 @@ class WaylandTest : public ::testing::Test {
   std::unique_ptr<ChildProcess> compositor_;
   std::vector<std::unique_ptr<ChildProcess>> clients_;
   std::unique_ptr<ChildProcess> program_;
+  // The client that gives the seat its devices, among the clients.
+  ChildProcess* seat_ = nullptr;
 };
 
 TEST_F(WaylandTest, WallpaperShowsTheFunnelBehindTheWorkspaceAndAWindowCoversIt) {
@@ -489,7 +543,7 @@ TEST_F(WaylandTest, RootOnARootlessXwaylandSaysInOneLineThatNothingShowsIt) {
 
   ChildProcess& program = StartProgramAs(
       AsUser(*user_, {"env", "-u", "WAYLAND_DISPLAY", "-u", "XSCREENSAVER_WINDOW", "DISPLAY=" + display,
-                      GravimorphBinary().string(), "--root"}),
+                      ProgramCopyForTheUser().string(), "--root"}),
       {});
   EXPECT_EQ(program.WaitForExit(kTimeout), std::optional<int>(1)) << Stderr();
   const std::string message = Stderr();
@@ -906,6 +960,47 @@ INSTANTIATE_TEST_SUITE_P(
                       NoAnswer{"ListensAndNeverAccepts", &FakeCompositor::ListenWithoutAccepting}),
     [](const ::testing::TestParamInfo<NoAnswer>& info) { return std::string(info.param.name); });
 
+// The stand-alone window on a compositor that never answers, whether it took
+// the connection or not: after the time limit one line says so, and GLUT's
+// window opens on the X display instead, as where no compositor is; without
+// an X display, that line and 1.
+struct NoAnswerWindow {
+  const char* name;
+  void (FakeCompositor::*makeSocket)();
+  bool xDisplay;
+};
+
+std::ostream& operator<<(std::ostream& out, const NoAnswerWindow& answer) { return out << answer.name; }
+
+class NoAnswerWindowTest : public FakeCompositor, public ::testing::WithParamInterface<NoAnswerWindow> {};
+
+TEST_P(NoAnswerWindowTest, TheWindowSaysSoAndOpensOnX11WhereItCan) {
+  ASSERT_NO_FATAL_FAILURE((this->*GetParam().makeSocket)());
+  const std::vector<std::string> session = {std::string("WAYLAND_DISPLAY=") + kSocketName,
+                                            "XDG_RUNTIME_DIR=" + runtime_.string()};
+  const std::string line =
+      std::string("gravimorph: the Wayland compositor '") + kSocketName + "' did not answer within 5 seconds";
+  if (!GetParam().xDisplay) {
+    ChildProcess& program = StartProgramAs({"env", "-u", "DISPLAY", GravimorphBinary().string()}, session);
+    EXPECT_EQ(program.WaitForExit(kTimeout), std::optional<int>(1)) << Stderr();
+    EXPECT_EQ(Stderr(), line + "\n");
+    return;
+  }
+  XServer server(kOutputWidth, kOutputHeight, artifacts_);
+  AppUnderTest glutWindow(server, artifacts_ / "glut", DefaultDataDir(), {}, session);
+  EXPECT_NO_THROW(glutWindow.WaitForWindow(kTimeout)) << glutWindow.Stderr();
+  EXPECT_EQ(glutWindow.Stderr(), line + "; opening an X11 window instead\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Silences, NoAnswerWindowTest,
+    ::testing::Values(NoAnswerWindow{"AcceptsAndStaysSilent", &FakeCompositor::StartSilentCompositor, true},
+                      NoAnswerWindow{"ListensAndNeverAccepts", &FakeCompositor::ListenWithoutAccepting, true},
+                      NoAnswerWindow{"AcceptsAndStaysSilentWithoutX", &FakeCompositor::StartSilentCompositor, false},
+                      NoAnswerWindow{"ListensAndNeverAcceptsWithoutX", &FakeCompositor::ListenWithoutAccepting,
+                                     false}),
+    [](const ::testing::TestParamInfo<NoAnswerWindow>& info) { return std::string(info.param.name); });
+
 // A stop signal while the compositor is silent ends the start at once, as
 // stops end the program anywhere: by that signal, without a word, and not by
 // the time limit's line and 1.
@@ -1280,8 +1375,10 @@ TEST_F(WaylandWindowTest, AHeldKeyRepeats) {
   }
 }
 
-// Escape and the compositor's close request (the window's close button)
-// both end the program with the fade, then 0.
+// Escape, a click and the compositor's close request (the window's close
+// button) each end the program with the fade, then 0. The click's press and
+// release come in one go, in one message from sway, as a touchpad's tap
+// does: both arrive before the next frame, which must still see the press.
 struct WindowEnding {
   const char* name;
   std::vector<std::string> command;
@@ -1299,14 +1396,8 @@ TEST_P(WindowEndingTest, EndsWithZeroAfterTheFade) {
   const double brightness = MeanBrightness(Screenshot(), {0, 0, kOutputWidth, kOutputHeight});
   ToolOrFail(GetParam().command);
   double fading = brightness;
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        fading = MeanBrightness(Screenshot(), {0, 0, kOutputWidth, kOutputHeight});
-        return fading < brightness * kFadedShare || !program.IsRunning();
-      },
-      kTimeout))
-      << "mean brightness " << fading << " of " << brightness;
-  EXPECT_LT(fading, brightness * kFadedShare) << "the program ended without a fade seen";
+  EXPECT_TRUE(WaitForFadeInProgress(program, brightness, fading))
+      << "no fade seen while the program ran: mean brightness " << fading << " of " << brightness;
   EXPECT_EQ(program.WaitForExit(kTimeout), std::optional<int>(0)) << Stderr();
   EXPECT_EQ(Stderr(), "");
 }
@@ -1314,8 +1405,84 @@ TEST_P(WindowEndingTest, EndsWithZeroAfterTheFade) {
 INSTANTIATE_TEST_SUITE_P(
     Endings, WindowEndingTest,
     ::testing::Values(WindowEnding{"Escape", {"wtype", "-k", "Escape"}},
+                      // Over the window first: sway sends the buttons to the
+                      // window under the pointer.
+                      WindowEnding{"QuickClick",
+                                   {"swaymsg", "seat - cursor set " + std::to_string(kOutputWidth / 2) + " " +
+                                                   std::to_string(kOutputHeight / 2) +
+                                                   "; seat - cursor press button1; seat - cursor release button1"}},
                       WindowEnding{"CloseRequest", {"swaymsg", "[app_id=gravimorph]", "kill"}}),
     [](const ::testing::TestParamInfo<WindowEnding>& info) { return std::string(info.param.name); });
+
+// A keyboard and a pointer unplugged and others plugged in, as at a dock, a
+// KVM switch or a Bluetooth reconnect: the seat's devices go and come back,
+// and the new ones end the window and the overlay as the first ones would
+// have, with the fade, then 0.
+struct Replug {
+  const char* name;
+  // Empty: the stand-alone window.
+  std::vector<std::string> role;
+  std::vector<std::vector<std::string>> commands;
+};
+
+std::ostream& operator<<(std::ostream& out, const Replug& replug) { return out << replug.name; }
+
+class ReplugTest : public WaylandTest, public ::testing::WithParamInterface<Replug> {};
+
+TEST_P(ReplugTest, TheNewDevicesEndItAfterTheFade) {
+  STEP_OR_SKIP(StartSway());
+  ASSERT_NO_FATAL_FAILURE(GiveSeatItsDevices());
+  ChildProcess& program = StartProgram(Joined(GetParam().role, kStillPlainLook), {"WAYLAND_DEBUG=1"});
+  ASSERT_TRUE(WaitForFunnel("before.png")) << lastReport_;
+  const Box screen{0, 0, kOutputWidth, kOutputHeight};
+  const double before = MeanBrightness(Screenshot(), screen);
+  ASSERT_NO_FATAL_FAILURE(ReplugSeatDevices());
+  // Plugging in is no input of the user's: nothing has ended yet.
+  const Image replugged = Screenshot();
+  SavePng(replugged, artifacts_ / "replugged.png");
+  ASSERT_TRUE(program.IsRunning());
+  const double brightness = MeanBrightness(replugged, screen);
+  ASSERT_GT(brightness, before * kFadedShare) << "the fade began when the devices came back";
+  for (const auto& command : GetParam().commands) ASSERT_NO_FATAL_FAILURE(ToolOrFail(command));
+  double fading = brightness;
+  EXPECT_TRUE(WaitForFadeInProgress(program, brightness, fading))
+      << "no fade seen while the program ran: mean brightness " << fading << " of " << brightness;
+  EXPECT_EQ(program.WaitForExit(kTimeout), std::optional<int>(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, ReplugTest,
+    ::testing::Values(
+        Replug{"WindowEscape", {}, {{"wtype", "-k", "Escape"}}},
+        Replug{"WindowClick",
+               {},
+               {{"swaymsg", "seat", "-", "cursor", "set", std::to_string(kOutputWidth / 2),
+                 std::to_string(kOutputHeight / 2)},
+                {"swaymsg", "seat", "-", "cursor", "press", "button1"},
+                {"swaymsg", "seat", "-", "cursor", "release", "button1"}}},
+        Replug{"OverlayKey", {"--overlay"}, {{"wtype", "x"}}},
+        Replug{"OverlayPointerMove", {"--overlay"}, {{"swaymsg", "seat", "-", "cursor", "move", "40", "30"}}}),
+    [](const ::testing::TestParamInfo<Replug>& info) { return std::string(info.param.name); });
+
+// The left button held down on a pointer that is then unplugged: no release
+// will come from it, so it is let go with the pointer, and the fade it held
+// at its start runs on to the end.
+TEST_F(WaylandWindowTest, AButtonHeldOnAPointerThatGoesLetsTheFadeRun) {
+  STEP_OR_SKIP(StartSway());
+  ASSERT_NO_FATAL_FAILURE(GiveSeatItsDevices());
+  ChildProcess& program = StartWindow(kStillPlainLook, {"WAYLAND_DEBUG=1"});
+  ASSERT_TRUE(WaitForFunnel("window.png")) << lastReport_;
+  const double brightness = MeanBrightness(Screenshot(), {0, 0, kOutputWidth, kOutputHeight});
+  ToolOrFail({"swaymsg", "seat - cursor set " + std::to_string(kOutputWidth / 2) + " " +
+                             std::to_string(kOutputHeight / 2) + "; seat - cursor press button1"});
+  ASSERT_TRUE(WaitUntil([&] { return Stderr().find(".button(") != std::string::npos; }, kTimeout))
+      << "the press never came";
+  seat_->Signal(SIGTERM);
+  double fading = brightness;
+  EXPECT_TRUE(WaitForFadeInProgress(program, brightness, fading))
+      << "no fade seen while the program ran: mean brightness " << fading << " of " << brightness;
+  EXPECT_EQ(program.WaitForExit(kTimeout), std::optional<int>(0));
+}
 
 // On a workspace no one looks at, the window gets no frame callbacks and
 // draws nothing, while a window on the workspace shown goes on drawing; back

@@ -1,7 +1,9 @@
 // What the Windows build hands out: the installer, run silently under Wine,
 // puts the program, its Start-menu entry and the screen saver where Windows
 // looks for them, and its uninstaller takes every one of them away again;
-// the zip holds the two programs and their README.
+// run by hand, its pages lead through the same install and its finish page
+// opens the Screen Saver Settings; the zip holds the two programs and their
+// README.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "tests/support/harness.h"
+#include "tests/support/openbox.h"
 #include "tests/wine/wine_prefix.h"
 
 namespace e2e {
@@ -78,6 +81,18 @@ TEST(WindowsInstaller, SilentInstallPutsEveryFileInPlaceAndUninstallRemovesThemA
   EXPECT_EQ(RegValue(registered, "QuietUninstallString"),
             "REG_SZ \"C:\\Program Files\\Gravimorph\\uninstall.exe\" /S")
       << registered;
+  // The uninstaller, which the installer writes, carries the installer's icon.
+  const fs::path uninstaller = wine.DriveC() / "Program Files/Gravimorph/uninstall.exe";
+  const auto iconOf = [&](const fs::path& program, const std::string& name) {
+    const fs::path out = artifacts / (program.filename().string() + ".ico");
+    RunCommand({"wrestool", "-x", "--type=14", "--name=" + name, "--output=" + out.string(),
+                program.string()},
+               "", kWineTimeout);
+    return ReadWholeFile(out);
+  };
+  const std::string installerIcon = iconOf(Win32BuildDir() / "gravimorph-setup.exe", "103");
+  EXPECT_FALSE(installerIcon.empty());
+  EXPECT_TRUE(iconOf(uninstaller, "103") == installerIcon) << "the uninstaller's icon is not ours";
 
   // Chosen as the screen saver, as the Screen Saver Settings would save it.
   wine.RegAdd(kDesktopKey, "SCRNSAVE.EXE", "REG_SZ", "C:\\windows\\system32\\gravimorph.scr");
@@ -97,6 +112,78 @@ TEST(WindowsInstaller, SilentInstallPutsEveryFileInPlaceAndUninstallRemovesThemA
   EXPECT_EQ(wine.RegQuery(kUninstallKey), "");
   EXPECT_EQ(RegValue(wine.RegQuery(kDesktopKey), "SCRNSAVE.EXE"), "")
       << "the screen saver setting still names the removed saver";
+}
+
+// One page of the installer run by hand: the picture taken of it, and a
+// text that only it shows. Return, its default button, leaves it.
+struct InstallerPage {
+  const char* picture;
+  const char* shows;
+};
+
+// What the page shows, read from inside Wine by the tests' dialog probe.
+std::string InstallerTexts(const WinePrefix& wine) {
+  return wine.Run({(Win32BuildDir() / "dialog_probe.exe").string(), "controls",
+                   "Gravimorph " GRAVIMORPH_VERSION " Setup"},
+                  kWineTimeout)
+      .out;
+}
+
+TEST(WindowsInstaller, ItsPagesLeadThroughTheInstallAndTheFinishPageOpensScreenSaverSettings) {
+  const fs::path artifacts = ArtifactDirForCurrentTest();
+  XServer server(1024, 768, artifacts);
+  Openbox openbox(server, artifacts);
+  WinePrefix wine(server, artifacts / "prefix");
+  ASSERT_EQ(wine.Boot(kWineTimeout).exitCode, 0);
+  // Wine's process channel names every program started, with its command line.
+  const fs::path trace = artifacts / "installer.stderr";
+  auto installer =
+      wine.Start({(Win32BuildDir() / "gravimorph-setup.exe").string()}, trace, "-all,+process");
+  const InstallerPage pages[] = {
+      {"installer-welcome.png", "Welcome to Gravimorph " GRAVIMORPH_VERSION " Setup"},
+      {"installer-folder.png", "Choose Install Location"},
+      {"installer-files.png", "Installation Complete"},
+      {"installer-finish.png", "Open Screen Saver Settings"},
+  };
+  for (const InstallerPage& page : pages) {
+    std::string texts;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          texts = InstallerTexts(wine);
+          return texts.find(page.shows) != std::string::npos || !installer->IsRunning();
+        },
+        kWineTimeout))
+        << "no page showed \"" << page.shows << "\"; the last one: " << texts;
+    ASSERT_TRUE(installer->IsRunning()) << "the installer ended before \"" << page.shows << "\"";
+    const std::vector<std::string> windows =
+        server.FindVisibleWindows("^Gravimorph " GRAVIMORPH_VERSION " Setup");
+    ASSERT_FALSE(windows.empty());
+    server.FocusWindow(windows.front());
+    // Two frames alike: the page has been drawn to its end.
+    Image shown = server.Screenshot();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          const Image next = server.Screenshot();
+          const bool still = next.rgb == shown.rgb;
+          shown = next;
+          return still;
+        },
+        kWineTimeout));
+    SavePng(shown, artifacts / page.picture);
+    server.PressKey("Return");
+  }
+  const std::optional<int> status = installer->WaitForExit(kWineTimeout);
+  ASSERT_TRUE(status.has_value()) << "the installer did not end after Finish";
+  EXPECT_EQ(*status, 0);
+  EXPECT_TRUE(fs::is_regular_file(wine.DriveC() / "windows/system32/gravimorph.scr"));
+  EXPECT_TRUE(fs::is_regular_file(wine.DriveC() / "Program Files/Gravimorph/gravimorph.exe"));
+  // The box, ticked as it starts, opens Windows' Screen Saver Settings with the saver chosen.
+  const std::string wanted =
+      "L\"\\\"C:\\\\windows\\\\system32\\\\rundll32.exe\\\" desk.cpl,InstallScreenSaver "
+      "\\\"C:\\\\windows\\\\system32\\\\gravimorph.scr\\\"\"";
+  EXPECT_TRUE(WaitUntil([&] { return ReadWholeFile(trace).find(wanted) != std::string::npos; },
+                        kWineTimeout))
+      << "no " << wanted << " in the installer's trace:\n" << ReadWholeFile(trace);
 }
 
 TEST(WindowsZip, HoldsTheTwoProgramsAndAReadme) {

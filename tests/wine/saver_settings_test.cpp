@@ -1,15 +1,21 @@
-// The screen saver's settings under Wine: what is typed into its dialog
-// (gravimorph.scr /c) is in the registry and is what the next /s starts
-// from; Cancel, and OK on a value out of bounds, store nothing; values out
-// of bounds written into the registry by hand are taken as the defaults.
+// The screen saver's settings under Wine: what its dialog's sliders show
+// (gravimorph.scr /c) is what goes into the registry and what the next /s
+// starts from; Cancel stores nothing; values out of bounds, or of a type or
+// size no option reads, written into the registry by hand, are named in the
+// saver's report and taken as the defaults; an owner window that is gone
+// leaves the dialog without one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/win32_settings_ids.h"
 #include "tests/support/harness.h"
 #include "tests/support/openbox.h"
 #include "tests/wine/wine_prefix.h"
@@ -66,8 +72,8 @@ class SaverSettingsTest : public ::testing::Test {
 
   // Opens the dialog as Screen Saver Settings' button does, and waits for it
   // to be shown with the keyboard's focus.
-  void OpenDialog() {
-    dialog_ = wine_->Start({saver_, "/c"}, artifacts_ / "dialog.stderr");
+  void OpenDialog(const std::string& argument = "/c") {
+    dialog_ = wine_->Start({saver_, argument}, artifacts_ / "dialog.stderr");
     ASSERT_TRUE(WaitUntil(
         [&] {
           dialogWindow_ = FirstOf(server_->FindVisibleWindows("^Gravimorph Settings$"));
@@ -82,11 +88,43 @@ class SaverSettingsTest : public ::testing::Test {
     server_->FocusWindow(dialogWindow_);
   }
 
-  // Puts the caret in the box that the mnemonic names (which selects its
-  // text, so typing replaces it) and types the text there.
+  // Gives the control that the mnemonic names the focus and types the text
+  // there (a letter picks a list's entry).
   void TypeInto(const std::string& mnemonic, const std::string& text) {
     server_->PressKey(mnemonic);
     if (!text.empty()) server_->Run({"xdotool", "type", "--delay", "30", text});
+  }
+
+  // Gives the slider that the mnemonic names the focus and presses the keys
+  // there, as xdotool names them ("Home", "Right", "Next" for Page Down).
+  void MoveSlider(const std::string& mnemonic, const std::vector<std::string>& keys) {
+    server_->PressKey(mnemonic);
+    std::vector<std::string> argv = {"xdotool", "key", "--delay", "30"};
+    argv.insert(argv.end(), keys.begin(), keys.end());
+    server_->Run(argv);
+  }
+
+  // The text of each of the dialog's controls by its number, as the dialog
+  // shows it, read from inside Wine (its controls are no X windows).
+  std::map<int, std::string> ShownTexts() {
+    const CommandResult probe = wine_->Run(
+        {(Win32BuildDir() / "dialog_probe.exe").string(), "controls", "Gravimorph Settings"},
+        kWineTimeout);
+    EXPECT_EQ(probe.exitCode, 0) << probe.err;
+    std::map<int, std::string> texts;
+    std::istringstream lines(probe.out);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      int id = 0;
+      std::string className;
+      if (!(words >> id >> className)) continue;
+      std::string text;
+      std::getline(words, text);
+      while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
+      if (!text.empty() && text.front() == ' ') text.erase(0, 1);
+      texts[id] = text;
+    }
+    return texts;
   }
 
   void SaveDialogPicture(const std::string& name) {
@@ -108,6 +146,8 @@ class SaverSettingsTest : public ::testing::Test {
   std::string SaverTakes(const std::string& picture = "") {
     const std::filesystem::path debug = artifacts_ / "saver.stderr";
     const std::filesystem::path log = artifacts_ / "saver.log";
+    // A saver of the test's before has written its own first frame there.
+    std::filesystem::remove(log);
     auto saver = wine_->Start({saver_, "/s"}, debug, "-all,+debugstr",
                               {"GRAVIMORPH_TEST_LOG=" + log.string()});
     std::string line;
@@ -150,16 +190,65 @@ struct Stored {
   const char* shown;  // as `reg query` prints type and data
 };
 
-TEST_F(SaverSettingsTest, WhatIsTypedIsStoredAndTheNextSaverStartsFromIt) {
+// A slider, the mnemonic of its label, and its value's text beside it.
+struct Slider {
+  const char* name;  // the registry value it stores
+  const char* mnemonic;
+  int valueId;
+};
+
+constexpr Slider kSliders[] = {
+    {"Size", "alt+z", IDC_SAVER_SIZE_VALUE},
+    {"Speed", "alt+s", IDC_SAVER_SPEED_VALUE},
+    {"Particles", "alt+p", IDC_SAVER_PARTICLES_VALUE},
+    {"StarSpeed", "alt+e", IDC_SAVER_STAR_SPEED_VALUE},
+    {"Drift", "alt+c", IDC_SAVER_DRIFT_VALUE},
+    {"Tessellation", "alt+l", IDC_SAVER_TESSELLATION_VALUE},
+    {"MaxFps", "alt+a", IDC_SAVER_MAX_FPS_VALUE},
+};
+
+// What the registry holds for a slider's shown value, as `reg query` prints
+// it: a factor as its text, bands and rates as numbers, no limit as 0 and
+// automatic as no value at all.
+std::string StoredForShown(const std::string& shown) {
+  if (shown == "Automatic") return "";
+  if (shown == "No limit") return "REG_DWORD 0x0";
+  const size_t space = shown.find(' ');
+  if (space == std::string::npos) return "REG_SZ " + shown;
+  std::ostringstream hex;
+  hex << "REG_DWORD 0x" << std::hex << std::stoul(shown.substr(0, space));
+  return hex.str();
+}
+
+TEST_F(SaverSettingsTest, WhatTheSlidersShowIsStoredAndTheNextSaverStartsFromIt) {
   OpenDialog();
   SaveDialogPicture("settings-dialog.png");
   TypeInto("alt+t", "c");  // the texture list: the first entry with C, Cloud
-  const std::pair<const char*, const char*> typed[] = {
-      {"alt+z", "1.5"}, {"alt+s", "0.5"}, {"alt+p", "2"}, {"alt+l", "12"}, {"alt+a", "24"}};
-  for (const auto& [mnemonic, text] : typed) TypeInto(mnemonic, text);
+  // From the defaults: 1 for the factors, 30 bands, the automatic rate.
+  const std::pair<const char*, std::vector<std::string>> moves[] = {
+      {"alt+z", {"Right", "Right"}},                   // 1.2, 1.5
+      {"alt+s", {"Left", "Left", "Left"}},             // 0.8, 0.6, 0.5
+      {"alt+p", {"Right", "Right", "Right"}},          // 1.2, 1.5, 2
+      {"alt+e", {"Next"}},                             // a page: tenfold
+      {"alt+c", {"Prior"}},                            // a tenth
+      {"alt+l", {"Home", "Right", "Right", "Right", "Right", "Right", "Right", "Right", "Right",
+                 "Right"}},                            // 3, then 9 bands more
+      {"alt+a", {"Home", "Right", "Right", "Right", "Right", "Right", "Right", "Right"}},
+  };
+  for (const auto& [mnemonic, keys] : moves) MoveSlider(mnemonic, keys);
   // Two of the check boxes: the stars off, the frame-rate clock on.
   for (const char* mnemonic : {"alt+r", "alt+f"}) TypeInto(mnemonic, "");
   SaveDialogPicture("settings-dialog-typed.png");
+  const std::map<int, std::string> shown = ShownTexts();
+  const std::pair<int, const char*> wantedShown[] = {
+      {IDC_SAVER_SIZE_VALUE, "1.5"},           {IDC_SAVER_SPEED_VALUE, "0.5"},
+      {IDC_SAVER_PARTICLES_VALUE, "2"},        {IDC_SAVER_STAR_SPEED_VALUE, "10"},
+      {IDC_SAVER_DRIFT_VALUE, "0.1"},          {IDC_SAVER_TESSELLATION_VALUE, "12 bands"},
+      {IDC_SAVER_MAX_FPS_VALUE, "24 a second"},
+  };
+  for (const auto& [id, text] : wantedShown) {
+    EXPECT_EQ(shown.count(id) ? shown.at(id) : "(none)", text) << "control " << id;
+  }
   server_->PressKey("Return");
   ExpectDialogEndsWith(0);
 
@@ -169,6 +258,8 @@ TEST_F(SaverSettingsTest, WhatIsTypedIsStoredAndTheNextSaverStartsFromIt) {
       {"Size", "REG_SZ 1.5"},
       {"Speed", "REG_SZ 0.5"},
       {"Particles", "REG_SZ 2"},
+      {"StarSpeed", "REG_SZ 10"},
+      {"Drift", "REG_SZ 0.1"},
       {"Tessellation", "REG_DWORD 0xc"},
       {"MaxFps", "REG_DWORD 0x18"},
       {"Stars", "REG_DWORD 0x0"},
@@ -181,36 +272,64 @@ TEST_F(SaverSettingsTest, WhatIsTypedIsStoredAndTheNextSaverStartsFromIt) {
 
   EXPECT_EQ(SaverTakes("saver-with-settings.png"),
             std::string(kTakenPrefix) +
-                " --texture cloud --size 1.5 --speed 0.5 --particles 2 --tessellation 12"
-                " --max-fps 24 --no-stars --fps");
+                " --texture cloud --size 1.5 --speed 0.5 --particles 2 --star-speed 10"
+                " --drift 0.1 --tessellation 12 --max-fps 24 --no-stars --fps");
 }
 
-TEST_F(SaverSettingsTest, CancelAndARefusedValueStoreNothing) {
+// Each slider at its ends and a page or a step from its default: whatever
+// it shows beside it is what OK stores, and the next saver takes.
+struct SliderRound {
+  const char* name;
+  std::vector<std::vector<std::string>> keys;  // in the order of kSliders
+  std::vector<std::string> shown;
+  const char* taken;
+};
+
+TEST_F(SaverSettingsTest, EverySliderStoresWhatItShowsFromEndToEnd) {
+  const SliderRound rounds[] = {
+      {"the lowest",
+       {{"Home"}, {"Home"}, {"Home"}, {"Home"}, {"Home"}, {"Home"}, {"Home"}},
+       {"0.001", "0.001", "0.001", "0.001", "0.001", "3 bands", "Automatic"},
+       " --size 0.001 --speed 0.001 --particles 0.001 --star-speed 0.001 --drift 0.001"
+       " --tessellation 3"},
+      {"the highest and between",
+       {{"End"}, {"Prior", "Prior"}, {"Next", "Left"}, {"Left"}, {"Right"}, {"End"}, {"End"}},
+       {"1000", "0.01", "8", "0.8", "1.2", "40 bands", "No limit"},
+       " --size 1000 --speed 0.01 --particles 8 --star-speed 0.8 --drift 1.2 --tessellation 40"
+       " --max-fps 0"},
+  };
+  for (const SliderRound& round : rounds) {
+    SCOPED_TRACE(round.name);
+    OpenDialog();
+    // Back to the defaults first, so that each round starts from the same places.
+    TypeInto("alt+d", "");
+    for (size_t i = 0; i < std::size(kSliders); ++i) MoveSlider(kSliders[i].mnemonic, round.keys[i]);
+    const std::map<int, std::string> shown = ShownTexts();
+    server_->PressKey("Return");
+    ExpectDialogEndsWith(0);
+    const std::string listing = wine_->RegQuery(kSettingsKey);
+    for (size_t i = 0; i < std::size(kSliders); ++i) {
+      const Slider& slider = kSliders[i];
+      const std::string text = shown.count(slider.valueId) ? shown.at(slider.valueId) : "(none)";
+      EXPECT_EQ(text, round.shown[i]) << slider.name;
+      EXPECT_EQ(RegValue(listing, slider.name), StoredForShown(text))
+          << slider.name << " shows " << text << "; the registry:\n" << listing;
+    }
+    EXPECT_EQ(SaverTakes(), std::string(kTakenPrefix) + " --texture random" + round.taken);
+  }
+}
+
+TEST_F(SaverSettingsTest, CancelStoresNothing) {
   wine_->RegAdd(kSettingsKey, "Size", "REG_SZ", "3");
   wine_->RegAdd(kSettingsKey, "Tessellation", "REG_DWORD", "20");
   const std::string before = wine_->RegQuery(kSettingsKey);
   ASSERT_FALSE(before.empty());
 
   OpenDialog();
-  // Below the size's bound: OK says what is wanted and keeps the dialog open.
-  TypeInto("alt+z", "0");
-  TypeInto("alt+l", "8");
-  server_->PressKey("Return");
-  std::string box;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        box = FirstOf(server_->FindVisibleWindows("^Gravimorph$"));
-        return !box.empty();
-      },
-      kWineTimeout))
-      << "OK with a size of 0 showed no message";
-  EXPECT_TRUE(dialog_->IsRunning());
-  EXPECT_EQ(wine_->RegQuery(kSettingsKey), before);
-
-  server_->PressKey("Return");
-  ASSERT_TRUE(
-      WaitUntil([&] { return server_->FindVisibleWindows("^Gravimorph$").empty(); }, kWineTimeout));
+  MoveSlider("alt+z", {"Home"});
+  MoveSlider("alt+l", {"End"});
   TypeInto("alt+i", "");
+  EXPECT_EQ(ShownTexts()[IDC_SAVER_SIZE_VALUE], "0.001");
   server_->PressKey("Escape");
   ExpectDialogEndsWith(0);
   EXPECT_EQ(wine_->RegQuery(kSettingsKey), before);
@@ -231,6 +350,8 @@ TEST_F(SaverSettingsTest, ValuesOutOfBoundsAreTakenAsTheDefaults) {
       {"Size", "REG_SZ", "5000", "REG_SZ 1"},
       {"Speed", "REG_SZ", "0.001", "REG_SZ 0.001"},  // the lowest in bounds
       {"Particles", "REG_DWORD", "0", "REG_SZ 1"},
+      {"StarSpeed", "REG_SZ", "1.7", "REG_SZ 1.7"},  // between two of the slider's places
+      {"Drift", "REG_SZ", "-1", "REG_SZ 1"},
       {"Tessellation", "REG_DWORD", "41", "REG_DWORD 0x1e"},
       {"MaxFps", "REG_DWORD", "1000", "REG_DWORD 0x3e8"},  // the highest in bounds
       {"Stars", "REG_DWORD", "7", "REG_DWORD 0x1"},
@@ -242,9 +363,9 @@ TEST_F(SaverSettingsTest, ValuesOutOfBoundsAreTakenAsTheDefaults) {
   }
 
   EXPECT_EQ(SaverTakes(), std::string(kTakenPrefix) +
-                              " --speed 0.001 --max-fps 1000 --trails; out of bounds, the default"
-                              " instead: Texture=purple Size=5000 Particles=0 Tessellation=41"
-                              " Stars=7 FrameRateClock=2");
+                              " --speed 0.001 --star-speed 1.7 --max-fps 1000 --trails; out of"
+                              " bounds, the default instead: Texture=purple Size=5000 Particles=0"
+                              " Drift=-1 Tessellation=41 Stars=7 FrameRateClock=2");
 
   // What the dialog shows is what OK stores.
   OpenDialog();
@@ -256,12 +377,85 @@ TEST_F(SaverSettingsTest, ValuesOutOfBoundsAreTakenAsTheDefaults) {
   }
 }
 
+// A value as a .reg file writes it, which can give any type any bytes.
+struct WrittenByHand {
+  const char* name;
+  std::string data;  // after "name"=
+  // The saver's report: its part for this value, and whether it was taken.
+  std::string reported;
+  bool taken;
+  // What OK stores after the dialog has shown it, as `reg query` prints it.
+  std::string afterOk;
+};
+
+TEST_F(SaverSettingsTest, ValuesOfAWrongTypeOrSizeAreNamedAndTakenAsTheDefaults) {
+  const std::string sixtyTwo = std::string("0.") + std::string(60, '5');
+  const std::string sixtyThree = std::string("1.") + std::string(61, '0');
+  // In two rounds, since Wine's debug channel cuts a line at about 300 characters.
+  const std::vector<WrittenByHand> rounds[] = {
+      {
+          // A number where a name is wanted.
+          {"Texture", "dword:00000001", "Texture=1", false, "REG_SZ random"},
+          {"Size", "\"" + sixtyThree + "\"", "Size=(REG_SZ of 63 characters)", false, "REG_SZ 1"},
+          // The longest string taken.
+          {"Speed", "\"" + sixtyTwo + "\"", "--speed " + sixtyTwo, true, "REG_SZ " + sixtyTwo},
+          {"Particles", "hex:02,00,00,00", "Particles=(REG_BINARY)", false, "REG_SZ 1"},
+          {"StarSpeed", "hex(b):02,00,00,00,00,00,00,00", "StarSpeed=(REG_QWORD)", false,
+           "REG_SZ 1"},
+      },
+      {
+          {"Drift", "hex(7):32,00,00,00,00,00", "Drift=(REG_MULTI_SZ)", false, "REG_SZ 1"},
+          {"Tessellation", "hex(4):0c,00", "Tessellation=(REG_DWORD of 2 bytes)", false,
+           "REG_DWORD 0x1e"},
+          // Automatic: no value at all.
+          {"MaxFps", "hex(4):18,00,00,00,00,00,00,00", "MaxFps=(REG_DWORD of 8 bytes)", false, ""},
+          // A string where a number is wanted.
+          {"Stars", "\"no\"", "Stars=no", false, "REG_DWORD 0x1"},
+          {"Trails", "hex(2):31,00,00,00", "Trails=(REG_EXPAND_SZ)", false, "REG_DWORD 0x0"},
+          {"FrameRateClock", "dword:00000001", "--fps", true, "REG_DWORD 0x1"},
+      },
+  };
+  // The prefix, and its drive C: for the file, made first.
+  ASSERT_EQ(wine_->Boot(kWineTimeout).exitCode, 0);
+  for (const std::vector<WrittenByHand>& written : rounds) {
+    SCOPED_TRACE(written.front().name);
+    wine_->Run({"reg", "delete", kSettingsKey, "/f"}, kWineTimeout);
+    std::string file = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER" +
+                       kSettingsKey.substr(4) + "]\r\n";
+    for (const WrittenByHand& value : written) {
+      file.append("\"").append(value.name).append("\"=").append(value.data).append("\r\n");
+    }
+    {
+      std::ofstream(wine_->DriveC() / "values.reg", std::ios::binary) << file;
+    }
+    const CommandResult imported = wine_->Run({"reg", "import", "C:\\values.reg"}, kWineTimeout);
+    ASSERT_EQ(imported.exitCode, 0) << imported.out << imported.err;
+
+    std::string taken;
+    std::string refused;
+    for (const WrittenByHand& value : written) (value.taken ? taken : refused) += " " + value.reported;
+    EXPECT_EQ(SaverTakes(), std::string(kTakenPrefix) + (taken.empty() ? " none" : taken) +
+                                "; out of bounds, the default instead:" + refused);
+
+    // The dialog shows the defaults for them, and OK stores those.
+    OpenDialog();
+    server_->PressKey("Return");
+    ExpectDialogEndsWith(0);
+    const std::string listing = wine_->RegQuery(kSettingsKey);
+    for (const WrittenByHand& value : written) {
+      EXPECT_EQ(RegValue(listing, value.name), value.afterOk) << value.name << " in\n" << listing;
+    }
+  }
+}
+
 TEST_F(SaverSettingsTest, DefaultsPutsTheProgramsOwnValuesInTheBoxes) {
   const SavedByHand saved[] = {
       {"Texture", "REG_SZ", "flame", "REG_SZ random"},
       {"Size", "REG_SZ", "2", "REG_SZ 1"},
+      {"StarSpeed", "REG_SZ", "0.5", "REG_SZ 1"},
+      {"Drift", "REG_SZ", "8", "REG_SZ 1"},
       {"Tessellation", "REG_DWORD", "12", "REG_DWORD 0x1e"},
-      {"MaxFps", "REG_DWORD", "24", ""},  // blank: the saver's own cap, so no value at all
+      {"MaxFps", "REG_DWORD", "24", ""},  // automatic: the saver's own cap, so no value at all
       {"Stars", "REG_DWORD", "0", "REG_DWORD 0x1"},
       {"FrameRateClock", "REG_DWORD", "1", "REG_DWORD 0x0"},
   };
@@ -276,6 +470,19 @@ TEST_F(SaverSettingsTest, DefaultsPutsTheProgramsOwnValuesInTheBoxes) {
   for (const SavedByHand& value : saved) {
     EXPECT_EQ(RegValue(listing, value.name), value.afterOk) << value.name << " in\n" << listing;
   }
+}
+
+// Screen Saver Settings starts the saver with /c:HWND of its own window,
+// which may be closed by the time the saver starts.
+TEST_F(SaverSettingsTest, AnOwnerWindowThatIsGoneLeavesTheDialogWithoutOne) {
+  const CommandResult gone =
+      wine_->Run({(Win32BuildDir() / "dialog_probe.exe").string(), "gone-window"}, kWineTimeout);
+  ASSERT_EQ(gone.exitCode, 0) << gone.out << gone.err;
+  const std::string handle = gone.out.substr(0, gone.out.find_first_of("\r\n"));
+  ASSERT_FALSE(handle.empty());
+  OpenDialog("/c:" + handle);
+  server_->PressKey("Escape");
+  ExpectDialogEndsWith(0);
 }
 
 }  // namespace
