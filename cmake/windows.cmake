@@ -3,8 +3,16 @@
 # shell in two roles, with the five images inside them as resources.
 enable_language(RC)
 
-add_library(gravimorph_win32_shell STATIC app/win32_shell.cpp)
+add_library(gravimorph_win32_shell STATIC app/win32_shell.cpp app/win32_window.cpp
+  app/win32_wgl_context.cpp app/win32_console.cpp app/win32_monitors.cpp)
 target_link_libraries(gravimorph_win32_shell PUBLIC gravimorph_app OpenGL::GL OpenGL::GLU gdi32 user32)
+# What the Wine tests read from outside the programs (app/win32_test_hooks.h),
+# only in the builds that those tests make (tests/wine/cross_build.cmake).
+option(GRAVIMORPH_WIN32_TEST_HOOKS "Build the Windows programs with the Wine tests' log and read-back" OFF)
+if(GRAVIMORPH_WIN32_TEST_HOOKS)
+  target_sources(gravimorph_win32_shell PRIVATE app/win32_test_hooks.cpp)
+  target_compile_definitions(gravimorph_win32_shell PRIVATE GRAVIMORPH_WIN32_TEST_HOOKS)
+endif()
 
 # The images as RCDATA resources named by their file names, which the
 # textures' loader finds when neither --images nor the working directory

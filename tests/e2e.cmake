@@ -1,6 +1,8 @@
 # End-to-end tests: the real gravimorph binary in a private Xvfb per test,
 # driven by xdotool and watched through xwd.
 gravimorph_e2e_test(e2e_harness_test ${CMAKE_CURRENT_LIST_DIR}/e2e/harness_test.cpp)
+# The screenshot test makes windows of its own to come and go.
+target_link_libraries(e2e_harness_test PRIVATE X11::X11)
 gravimorph_e2e_test(e2e_startup_test ${CMAKE_CURRENT_LIST_DIR}/e2e/startup_test.cpp)
 gravimorph_e2e_test(e2e_scene_test ${CMAKE_CURRENT_LIST_DIR}/e2e/scene_test.cpp)
 gravimorph_e2e_test(e2e_controls_test ${CMAKE_CURRENT_LIST_DIR}/e2e/controls_test.cpp)

@@ -4,11 +4,16 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "tests/support/harness.h"
+
+// After GoogleTest, whose names Xlib's macros (None, Bool) would take.
+#include <X11/Xlib.h>
 
 namespace e2e {
 namespace {
@@ -230,6 +235,49 @@ TEST_F(ScreenshotTest, AgreesWithImageMagickOnARealScreen) {
   EXPECT_GT(image.CountDistinctColours(), 100u) << "the program's picture should be far from flat";
   EXPECT_EQ(DecodeWithImageMagick("xwd", path), image.rgb);
   EXPECT_EQ(Server().ScreenGeometry(), (Geometry{0, 0, 800, 600}));
+}
+
+// Windows that appear and go while the screen is read, as Wine's do: every
+// screenshot of the root still comes back whole. The windows are made and
+// destroyed in batches, as fast as the server takes them.
+TEST(Screenshot, TakesTheRootWhileWindowsComeAndGo) {
+  constexpr int kWidth = 320;
+  constexpr int kHeight = 240;
+  constexpr int kBatch = 20;
+  constexpr int kScreenshots = 40;
+  const XServer server(kWidth, kHeight, ArtifactDirForCurrentTest());
+  Display* display = XOpenDisplay(server.Display().c_str());
+  ASSERT_NE(display, nullptr);
+  std::atomic<bool> done{false};
+  std::atomic<int> batches{0};
+  std::thread churn([&] {
+    const Window root = DefaultRootWindow(display);
+    while (!done) {
+      Window windows[kBatch];
+      for (Window& window : windows) {
+        window = XCreateSimpleWindow(display, root, 0, 0, kWidth, kHeight, 0, 0, 0);
+        XMapWindow(display, window);
+      }
+      XFlush(display);
+      for (Window window : windows) XDestroyWindow(display, window);
+      XFlush(display);
+      ++batches;
+    }
+  });
+  EXPECT_TRUE(WaitUntil([&] { return batches > 0; }, Seconds(60))) << "no window was made";
+  int taken = 0;
+  std::string failure;
+  for (int i = 0; i < kScreenshots && failure.empty(); ++i) {
+    try {
+      taken += server.Screenshot().width == kWidth;
+    } catch (const std::exception& error) {
+      failure = error.what();
+    }
+  }
+  done = true;
+  churn.join();
+  XCloseDisplay(display);
+  EXPECT_EQ(taken, kScreenshots) << failure;
 }
 
 }  // namespace

@@ -23,10 +23,9 @@ SOURCES = {".cpp", ".h", ".hpp", ".cc"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 # A shell is a file of app/ named after the window system it owns: glut_shell.cpp, win32_shell.h.
-SHELL = re.compile(r"^app/([a-z0-9_]+_shell)\.(cpp|h)$")
-# A shell's own dialogs, in a file named for its window system beside it (win32_settings.cpp
-# beside win32_shell.cpp), talk to that window system too.
-SHELL_COMPANION = re.compile(r"^app/([a-z0-9]+)_[a-z0-9_]+\.(cpp|h)$")
+# Its other files are named for that window system beside it (win32_window.cpp, win32_settings.cpp
+# beside win32_shell.cpp; wayland_outputs.cpp beside wayland_shell.cpp), and talk to it too.
+SHELL_FILE = re.compile(r"^app/([a-z0-9]+)_[a-z0-9_]+\.(cpp|h)$")
 WINDOW_SYSTEM = re.compile(
     r"^(GL/(freeglut|glut|glx)|X11/|wayland-|EGL/|xkbcommon/|(windows|wingdi|winuser)\.h$)"
     r"|-client-protocol\.h$",
@@ -46,9 +45,14 @@ def resolve(root, source, target, quoted):
     return target
 
 
-def is_shell_companion(root, source):
-    companion = SHELL_COMPANION.match(source)
-    return bool(companion) and (root / "app" / f"{companion.group(1)}_shell.cpp").is_file()
+def shell_of(root, path):
+    """The window system whose shell the file belongs to ("win32"), or None."""
+    named = SHELL_FILE.match(path)
+    if not named:
+        return None
+    system = named.group(1)
+    shell = root / "app" / f"{system}_shell"
+    return system if shell.with_suffix(".cpp").is_file() or shell.with_suffix(".h").is_file() else None
 
 
 def faults_of_include(root, source, room, target, reached):
@@ -63,9 +67,9 @@ def faults_of_include(root, source, room, target, reached):
         named = target if reached == target else f"{target} ({reached})"
         return f"{room}/ may include {may}, not {named}"
 
-    shell = SHELL.match(source)
-    other = SHELL.match(reached)
-    if shell and other and shell.group(1) != other.group(1):
+    shell = shell_of(root, source)
+    other = shell_of(root, reached)
+    if shell and other and shell != other:
         return f"a shell includes another shell, {reached} (what shells share goes in app/shell.h)"
 
     if WINDOW_SYSTEM.search(target):
@@ -74,7 +78,7 @@ def faults_of_include(root, source, room, target, reached):
             return None
         if room != "app":
             return f"window-system header {target} below app/ (only the shells in app/ talk to it)"
-        if not shell and not is_shell_companion(root, source):
+        if not shell:
             return f"window-system header {target} outside a shell (only app/*_shell.* talk to it)"
     return None
 

@@ -642,7 +642,17 @@ void XServer::MouseDown(int button) const { RunChecked({"xdotool", "mousedown", 
 
 void XServer::MouseUp(int button) const { RunChecked({"xdotool", "mouseup", std::to_string(button)}); }
 
-Image XServer::Screenshot() const { return ParseXwd(RunChecked({"xwd", "-root", "-silent"}).out); }
+// xwd walks the tree of windows over the root and fails with BadWindow when
+// one goes while it looks, as Wine's windows come and go; ImageMagick's
+// import reads the root's own pixels then. It is not the first choice, since
+// ImageMagick refuses screens wider than its policy's limit, which xwd takes.
+Image XServer::Screenshot() const {
+  const std::vector<std::string> xwd = {"xwd", "-root", "-silent"};
+  const CommandResult shot = Run(xwd);
+  if (!shot.timedOut && shot.exitCode == 0) return ParseXwd(shot.out);
+  if (shot.err.find("BadWindow") == std::string::npos) return ParseXwd(RunChecked(xwd).out);
+  return ParseXwd(RunChecked({"import", "-window", "root", "xwd:-"}).out);
+}
 
 bool XServer::WaitForScreenChanges(int changes, Seconds timeout) const {
   Image previous = Screenshot();

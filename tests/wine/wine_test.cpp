@@ -175,6 +175,30 @@ class WineExeTest : public WineTest {
     return WaitUntil([&] { return TextPixels(box) <= kFew; }, kTimeout);
   }
 
+  // The input given (a key, a click) fades the picture out while the
+  // program goes on drawing, and the program then ends with 0.
+  void ExpectEndAfterTheFade(const std::vector<std::string>& xdotool) {
+    ASSERT_TRUE(Server().WaitForScreenChanges(3, kTimeout));
+    const double before = MeanBrightness(Server().Screenshot(), kWholeScreen);
+    ASSERT_EQ(Server().Run(xdotool).exitCode, 0);
+    // A picture counts only if the program was still running after it was taken.
+    int picturesWhileFading = 0;
+    double darkest = before;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          const Image shot = Server().Screenshot();
+          if (!exe_->IsRunning()) return true;
+          ++picturesWhileFading;
+          darkest = std::min(darkest, MeanBrightness(shot, kWholeScreen));
+          return false;
+        },
+        kTimeout, Seconds(0)));
+    EXPECT_EQ(exe_->WaitForExit(kTimeout), 0);
+    EXPECT_GE(picturesWhileFading, 1) << "the program should go on drawing while it fades out";
+    EXPECT_LT(darkest, 0.6 * before) << "brightness before the input " << before;
+    EXPECT_EQ(CountLines(Log(), "exit 0"), 1) << Log();
+  }
+
   ChildProcess* exe_ = nullptr;
   std::string window_;
 };
@@ -246,26 +270,37 @@ TEST_F(WineExeTest, FSwitchesToTheWindowAndBackAndEscapeEndsAfterTheFade) {
                         kTimeout))
       << Server().WindowGeometry(window_);
   EXPECT_TRUE(WaitForLogLines("size 1024x768", 2)) << Log();
+  ExpectEndAfterTheFade({"xdotool", "key", "Escape"});
+}
 
-  ASSERT_TRUE(Server().WaitForScreenChanges(3, kTimeout));
-  const double before = MeanBrightness(Server().Screenshot(), kWholeScreen);
-  Server().PressKey("Escape");
-  // A picture counts only if the program was still running after it was taken.
-  int picturesWhileFading = 0;
-  double darkest = before;
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        const Image shot = Server().Screenshot();
-        if (!exe_->IsRunning()) return true;
-        ++picturesWhileFading;
-        darkest = std::min(darkest, MeanBrightness(shot, kWholeScreen));
-        return false;
-      },
-      kTimeout, Seconds(0)));
+// A click whose press and release arrive together, as a touchpad's tap
+// does, starts the fade as a held press does.
+TEST_F(WineExeTest, AQuickClickEndsAfterTheFade) {
+  ASSERT_NO_FATAL_FAILURE(StartExe());
+  ExpectEndAfterTheFade({"xdotool", "click", "1"});
+}
+
+// Alt with a letter is the letter, as freeglut hands it on X11: Alt+r's
+// reset is confirmed on the message line. The reset chooses a new picture,
+// whose light may reach into the row, so only the word's own place is
+// looked at: "Reset", five glyphs 9 pixels apart from 10 pixels in.
+// Alt+F4 still closes the window at once, as on any Windows window.
+TEST_F(WineExeTest, AltWithALetterIsTheLetterAndAltF4Closes) {
+  constexpr Box kResetWord{0, 0, 10 + 5 * 9 + 4, 32};
+  ASSERT_NO_FATAL_FAILURE(StartExe({"--paused", "--no-textures"}));
+  ASSERT_TRUE(WaitForNoText(kResetWord)) << "the message row never cleared";
+  Server().PressKey("alt+r");
+  ASSERT_TRUE(WaitForText(kResetWord, 20)) << "no confirmation for Alt+r";
+  const Image shot = Server().Screenshot();
+  SavePng(shot, Artifacts() / "reset.png");
+  const PixelSet message = FindPixels(shot, kResetWord, IsTextPixel);
+  EXPECT_GE(message.left, 10) << message;
+  EXPECT_LE(message.left, 13) << message;
+  EXPECT_TRUE(exe_->IsRunning());
+
+  Server().PressKey("alt+F4");
   EXPECT_EQ(exe_->WaitForExit(kTimeout), 0);
-  EXPECT_GE(picturesWhileFading, 1) << "the program should go on drawing while it fades out";
-  EXPECT_LT(darkest, 0.6 * before) << "brightness before Escape " << before;
-  EXPECT_EQ(CountLines(Log(), "exit 0"), 1) << Log();
+  EXPECT_EQ(CountLines(Log(), "ends on close"), 1) << Log();
 }
 
 // Started as Explorer starts it, with no console and no standard handles,
