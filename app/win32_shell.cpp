@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/control_input.h"
 #include "app/frame_loop.h"
 #include "app/shell.h"
 #include "app/win32_monitors.h"
@@ -33,7 +34,7 @@ int ReleaseWin32Window(int status) {
 void DoNothing() {}
 
 void InstallWindowControls() {
-  shell.controlsInstalled = true;
+  OpenControlInput();
   fullScreen = shell.startWindowed ? 0 : 1;
 }
 

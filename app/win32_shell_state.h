@@ -26,7 +26,6 @@ struct Win32Shell {
   HGLRC context = nullptr;
   bool multisample = true;
   bool startWindowed = false;
-  bool controlsInstalled = false;
   bool cursorHidden = false;
   // The mode the window is in; the controls' `fullScreen` asks for changes.
   bool windowFullScreen = true;

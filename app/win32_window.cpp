@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "app/control_input.h"
 #include "app/frame_loop.h"
 #include "app/lifecycle.h"
 #include "app/shell.h"
@@ -47,7 +48,7 @@ void EnterWindowedMode() {
 // Brings the window in step with the controls' `fullScreen`, as the GLUT
 // shell does on its idle pass.
 void FollowFullScreenFlag() {
-  if (!shell.controlsInstalled || shell.role != Role::kWindow) return;
+  if (!ControlInputOpen() || shell.role != Role::kWindow) return;
   const bool wanted = fullScreen != 0;
   if (wanted == shell.windowFullScreen) return;
   shell.windowFullScreen = wanted;
@@ -65,7 +66,7 @@ int SpecialKeyOf(WPARAM virtualKey) {
     case VK_UP: return kKeyUp;
     case VK_RIGHT: return kKeyRight;
     case VK_DOWN: return kKeyDown;
-    default: return -1;
+    default: return kNoSpecialKey;
   }
 }
 
@@ -94,25 +95,25 @@ bool DeliverControl(UINT message, WPARAM wParam, LPARAM lParam) {
       // The window's ANSI code page; what lies beyond one byte no control takes.
       if (wParam > 0xff) return true;
       const POINT at = MouseInWindow();
-      KeyCallback(static_cast<unsigned char>(wParam), at.x, at.y);
+      InputCharacter(static_cast<unsigned char>(wParam), at.x, at.y);
       return true;
     }
     case WM_SYSKEYDOWN:
     case WM_KEYDOWN: {
       const int special = SpecialKeyOf(wParam);
-      if (special < 0) return false;
+      if (special == kNoSpecialKey) return false;
       const POINT at = MouseInWindow();
-      SpecialKeyCallback(special, at.x, at.y);
+      InputSpecialKey(special, at.x, at.y);
       return true;
     }
     case WM_LBUTTONDOWN:
       // Held outside the window, the button's release still comes here.
       SetCapture(shell.window);
-      HandleMouse(kLeftButton, kButtonDown, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      InputButton(kLeftButton, kButtonDown, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       return true;
     case WM_LBUTTONUP:
       ReleaseCapture();
-      HandleMouse(kLeftButton, kButtonUp, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      InputButton(kLeftButton, kButtonUp, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       return true;
     default: return false;
   }
@@ -181,7 +182,7 @@ LRESULT CALLBACK HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM 
       return 0;
     }
   }
-  if (shell.role == Role::kWindow && shell.controlsInstalled && DeliverControl(message, wParam, lParam)) return 0;
+  if (shell.role == Role::kWindow && ControlInputOpen() && DeliverControl(message, wParam, lParam)) return 0;
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
