@@ -20,6 +20,7 @@
 #include "sim/settings.h"
 #include "sim/controls.h"
 #include "state/printable_text.h"
+#include "state/program_message.h"
 
 #ifndef GRAVIMORPH_VERSION
 #define GRAVIMORPH_VERSION "unknown"
@@ -278,7 +279,7 @@ const GlutOption* FindGlutOption(const char* argument) {
 }
 
 std::string Complaint(const char* what, const char* argument, const std::string& wanted = "") {
-  std::string message = std::string("gravimorph: ") + what + " '" + PrintableText(argument) + "'";
+  std::string message = ProgramMessage(std::string(what) + " '" + PrintableText(argument) + "'");
   if (!wanted.empty()) message += ": " + wanted;
   return message + " (see gravimorph --help)";
 }
@@ -312,7 +313,7 @@ bool CheckModesAgree(const CommandLine& c, const TypedNames& typed, std::string&
     clash = "'--output' needs '--wallpaper' or '--overlay'";
   }
   if (clash.empty()) return true;
-  error = "gravimorph: " + clash + " (see gravimorph --help)";
+  error = ProgramMessage(clash + " (see gravimorph --help)");
   return false;
 }
 
@@ -407,9 +408,9 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
       value = argv[++i];
     }
     if (!option->apply(out, value)) {
-      error = std::string("gravimorph: invalid value '") + PrintableText(value) + "' for " +
-              typedName + (option->wanted ? std::string(": ") + option->wanted : "") +
-              " (see gravimorph --help)";
+      error = ProgramMessage("invalid value '" + PrintableText(value) + "' for " + typedName +
+                             (option->wanted ? std::string(": ") + option->wanted : "") +
+                             " (see gravimorph --help)");
       return false;
     }
   }

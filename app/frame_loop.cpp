@@ -12,11 +12,10 @@
 #include "sim/controls.h"
 #include "state/clock.h"
 #include "state/frame.h"
+#include "state/program_message.h"
 #include "state/window.h"
 
 namespace {
-// The status of a run that ends because its window cannot be shown.
-constexpr int kWindowRefusedStatus = 1;
 
 bool FadeRunsUnseen() { return fadeLevel < 1.0f && !quitRequested; }
 
@@ -42,8 +41,8 @@ void EndRun(int status) {
   status = windowShell->release(status);
   // Said once the shell has let go of the window, as the last word.
   if (!WindowRefusal().empty()) {
-    fprintf(stderr, "gravimorph: %s\n", WindowRefusal().c_str());
-    status = kWindowRefusedStatus;
+    SayProgramMessage(WindowRefusal());
+    status = kFailureStatus;
   }
   EndProcess(status);
 }
@@ -91,9 +90,11 @@ void RunFrameLoop() {
 }
 
 void FailStart(int status, const std::string& message) {
-  fprintf(stderr, "gravimorph: %s\n", message.c_str());
+  SayProgramMessage(message);
   exit(status);
 }
+
+void FailStart(const std::string& message) { FailStart(kFailureStatus, message); }
 
 int RecordedWindowWidth() { return static_cast<int>(windowWidth); }
 int RecordedWindowHeight() { return static_cast<int>(windowHeight); }

@@ -41,6 +41,8 @@ void DrawAndShowFrame();
 // Before Init: says in one line on standard error what stopped the start,
 // and ends the process with `status`.
 [[noreturn]] void FailStart(int status, const std::string& message);
+// The same, with the status of every failure (kFailureStatus).
+[[noreturn]] void FailStart(const std::string& message);
 
 // For the shells that learn the window's size from their own events and have
 // no controls or cursor for Init to set up.

@@ -18,10 +18,10 @@
 #include "app/frame_loop.h"
 #include "app/shell.h"
 #include "state/printable_text.h"
+#include "state/program_message.h"
 #include "state/window.h"
 
 namespace {
-constexpr int kHostFailureStatus = 1;
 constexpr const char* kRootNotShownMessage =
     "nothing shows the X root window on this display (XWayland shows none); where "
     "WAYLAND_DISPLAY is set, --wallpaper draws on Wayland itself";
@@ -170,7 +170,7 @@ XWindowAttributes SelectEventsAndReadAttributesOrFail() {
     FailStart(kUsageErrorStatus, "window " + WindowIdText(host.window) + " does not exist");
   }
   if (attributes.c_class == InputOnly) {
-    FailStart(kHostFailureStatus,
+    FailStart(
          "window " + WindowIdText(host.window) + " is an InputOnly window, which cannot be drawn into");
   }
   return attributes;
@@ -186,7 +186,7 @@ void CreateContextFor(const XWindowAttributes& attributes) {
   XVisualInfo* visual = XGetVisualInfo(host.display, VisualIDMask, &wanted, &matches);
   int usesGl = 0;
   if (!visual || glXGetConfig(host.display, visual, GLX_USE_GL, &usesGl) != 0 || !usesGl) {
-    FailStart(kHostFailureStatus, "the window's visual does not support OpenGL");
+    FailStart("the window's visual does not support OpenGL");
   }
   int doubleBuffer = 0;
   glXGetConfig(host.display, visual, GLX_DOUBLEBUFFER, &doubleBuffer);
@@ -195,7 +195,7 @@ void CreateContextFor(const XWindowAttributes& attributes) {
   if (!host.context) host.context = glXCreateContext(host.display, visual, nullptr, False);
   XFree(visual);
   if (!host.context || !glXMakeCurrent(host.display, host.window, host.context)) {
-    FailStart(kHostFailureStatus, "cannot draw with OpenGL into the window");
+    FailStart("cannot draw with OpenGL into the window");
   }
 }
 
@@ -398,8 +398,8 @@ int ReleaseHostWindow(int status) {
   glXDestroyContext(host.display, host.context);
   XCloseDisplay(host.display);
   if (host.rootNeverShown) {
-    fprintf(stderr, "gravimorph: %s\n", kRootNotShownMessage);
-    return kHostFailureStatus;
+    SayProgramMessage(kRootNotShownMessage);
+    return kFailureStatus;
   }
   return status;
 }
@@ -423,7 +423,7 @@ void RunHostShell(const CommandLine& commandLine) {
   BeginRun();
   const std::string displayArgument = GlutOptionValue(commandLine, "-display");
   host.display = XOpenDisplay(displayArgument.empty() ? nullptr : displayArgument.c_str());
-  if (!host.display) FailStart(kHostFailureStatus, CannotOpenDisplayMessage(displayArgument));
+  if (!host.display) FailStart(CannotOpenDisplayMessage(displayArgument));
   XSetErrorHandler(RecordXError);
   XSetIOErrorHandler(EndOnLostServer);
   host.window = ChooseWindow(commandLine);
@@ -437,11 +437,11 @@ void RunHostShell(const CommandLine& commandLine) {
     host.shownSeen = host.window != DefaultRootWindow(host.display);
     ReadChildren();
     FollowCover(attributes.width, attributes.height);
-    if (host.rootNeverShown) FailStart(kHostFailureStatus, kRootNotShownMessage);
+    if (host.rootNeverShown) FailStart(kRootNotShownMessage);
   }
   CreateContextFor(attributes);
   if (!FollowWindowSize(attributes.width, attributes.height)) {
-    FailStart(kHostFailureStatus, WindowRefusal());
+    FailStart(WindowRefusal());
   }
   windowShell = &hostWindowShell;
   StartRun(commandLine, kHostModeDefaultMaxFps);

@@ -9,6 +9,7 @@
 #include "app/shell.h"
 #include "resources/textures.h"
 #include "state/printable_text.h"
+#include "state/program_message.h"
 #ifdef GRAVIMORPH_WAYLAND
 #include "app/wayland_outputs.h"
 #include "app/wayland_shell.h"
@@ -28,8 +29,6 @@
 #endif
 
 namespace {
-constexpr int kNoWaylandStatus = 1;
-
 // --wallpaper and --overlay go to the Wayland shell in a Wayland session.
 // On X11 the wallpaper is the root window of host mode, and the screen
 // saver's part belongs to xscreensaver, which runs the program with --root.
@@ -38,22 +37,20 @@ int ChooseLayerShellOrRoot(CommandLine& commandLine) {
 #ifdef GRAVIMORPH_WAYLAND
     RunOnEveryOutput(commandLine);
 #else
-    fprintf(stderr, "gravimorph: this build has no Wayland support for --wallpaper or --overlay; %s\n",
-            GRAVIMORPH_NO_WAYLAND_HINT);
-    return kNoWaylandStatus;
+    SayProgramMessage(std::string("this build has no Wayland support for --wallpaper or --overlay; ") +
+                      GRAVIMORPH_NO_WAYLAND_HINT);
+    return kFailureStatus;
 #endif
   }
   if (commandLine.overlay) {
-    fprintf(stderr,
-            "gravimorph: --overlay needs a Wayland compositor; on X11 let xscreensaver run "
-            "'gravimorph --root' (see gravimorph(6))\n");
+    SayProgramMessage(
+        "--overlay needs a Wayland compositor; on X11 let xscreensaver run 'gravimorph --root' (see "
+        "gravimorph(6))");
     return kUsageErrorStatus;
   }
   commandLine.root = true;
   return 0;
 }
-
-constexpr int kNoDisplayStatus = 1;
 
 // The stand-alone window: a native Wayland window where the session names a
 // compositor, as GTK 4, Qt 6 and SDL 3 choose, unless --x11 or GLUT's
@@ -79,14 +76,14 @@ int ChooseWaylandOrX11Window(const CommandLine& commandLine) {
   const bool onX11 = x11Asked || (xDisplay && *xDisplay);
   // A compositor that hung kept the user waiting: said whatever comes next.
   if (unanswered) {
-    fprintf(stderr, "gravimorph: %s%s\n", noWayland.c_str(), onX11 ? "; opening an X11 window instead" : "");
-    return onX11 ? 0 : kNoDisplayStatus;
+    SayProgramMessage(noWayland + (onX11 ? "; opening an X11 window instead" : ""));
+    return onX11 ? 0 : kFailureStatus;
   }
   if (onX11) return 0;
   const std::string why =
       noWayland.empty() ? "neither WAYLAND_DISPLAY nor DISPLAY is set" : noWayland + ", and DISPLAY is not set";
-  fprintf(stderr, "gravimorph: no display to open a window on: %s\n", why.c_str());
-  return kNoDisplayStatus;
+  SayProgramMessage("no display to open a window on: " + why);
+  return kFailureStatus;
 }
 }  // namespace
 

@@ -13,11 +13,11 @@
 
 #include "app/win32_settings_ids.h"
 #include "state/printable_text.h"
+#include "state/program_message.h"
 #include "win32_program_files.h"
 
 namespace {
 constexpr wchar_t kSettingsKey[] = L"Software\\Gravimorph";
-constexpr int kDialogFailedStatus = 1;
 
 enum class Control { Slider, CheckBox, TextureList };
 
@@ -412,7 +412,7 @@ void StoreAndClose(HWND dialog) {
   if (!StoreSettings(texts)) {
     MessageBoxW(dialog, L"The settings could not be saved in the registry.", L"Gravimorph",
                 MB_OK | MB_ICONERROR);
-    EndDialog(dialog, kDialogFailedStatus);
+    EndDialog(dialog, kFailureStatus);
     return;
   }
   EndDialog(dialog, 0);
@@ -470,7 +470,7 @@ void ApplySavedSaverSettings(CommandLine& commandLine) {
       taken.append(" ").append(setting.option);
     }
   }
-  std::string log = "gravimorph: saved settings taken:";
+  std::string log = ProgramMessage("saved settings taken:");
   log += taken.empty() ? " none" : taken;
   if (!refused.empty()) log += "; out of bounds, the default instead:" + refused;
   log += "\n";
@@ -486,5 +486,5 @@ int RunSaverSettingsDialog(HWND owner) {
   const INT_PTR status = DialogBoxParamW(GetModuleHandleW(nullptr),
                                          MAKEINTRESOURCEW(IDD_SAVER_SETTINGS), owner,
                                          SettingsDialogProc, 0);
-  return status < 0 ? kDialogFailedStatus : static_cast<int>(status);
+  return status < 0 ? kFailureStatus : static_cast<int>(status);
 }

@@ -15,6 +15,7 @@
 #include "app/win32_wgl_context.h"
 #include "app/win32_window.h"
 #include "sim/controls.h"
+#include "state/program_message.h"
 #include "state/window.h"
 
 // The roles of the Windows shell, each a WindowShell over the one window:
@@ -107,8 +108,7 @@ std::string OptionRefusedOnWindows(const CommandLine& commandLine) {
   if (commandLine.x11) refused = "--x11";
   if (commandLine.glutArguments.size() > 1) refused = commandLine.glutArguments[1].c_str();
   if (refused == nullptr) return "";
-  return std::string("gravimorph: ") + refused +
-         " is an option of X11 or Wayland and has no meaning on Windows";
+  return ProgramMessage(std::string(refused) + " is an option of X11 or Wayland and has no meaning on Windows");
 }
 
 void RunWin32Window(const CommandLine& commandLine) {
@@ -149,7 +149,7 @@ void RunWin32Preview(const CommandLine& commandLine, void* parent) {
   shell.previewParent = static_cast<HWND>(parent);
   RECT area{};
   if (!IsWindow(shell.previewParent) || !GetClientRect(shell.previewParent, &area)) {
-    FailStart(kFailureStatus, "the preview's window " +
+    FailStart("the preview's window " +
                                   std::to_string(reinterpret_cast<unsigned long long>(parent)) +
                                   " does not exist");
   }

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "state/program_message.h"
+
 namespace win32 {
 
 inline constexpr char kWindowClass[] = "Gravimorph";
-inline constexpr int kFailureStatus = 1;
 
 enum class Role { kWindow, kSaver, kPreview };
 

@@ -75,11 +75,11 @@ void CreateContextOrFail() {
     chosen = ChoosePixelFormat(shell.dc, &format);
   }
   if (chosen == 0 || !SetPixelFormat(shell.dc, chosen, &format)) {
-    FailStart(kFailureStatus, "found no OpenGL pixel format for the window: " + LastErrorText("SetPixelFormat"));
+    FailStart("found no OpenGL pixel format for the window: " + LastErrorText("SetPixelFormat"));
   }
   shell.context = wglCreateContext(shell.dc);
   if (shell.context == nullptr || !wglMakeCurrent(shell.dc, shell.context)) {
-    FailStart(kFailureStatus, "could not make an OpenGL context: " + LastErrorText("wglCreateContext"));
+    FailStart("could not make an OpenGL context: " + LastErrorText("wglCreateContext"));
   }
   TestLog("context %s, %d samples", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
           chosen != 0 && shell.multisample ? kSamples : 0);

@@ -210,13 +210,13 @@ void RegisterWindowClass() {
   windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   windowClass.hIcon = LoadIconA(shell.instance, MAKEINTRESOURCEA(1));
   windowClass.lpszClassName = kWindowClass;
-  if (!RegisterClassExA(&windowClass)) FailStart(kFailureStatus, LastErrorText("RegisterClassEx"));
+  if (!RegisterClassExA(&windowClass)) FailStart(LastErrorText("RegisterClassEx"));
 }
 
 void CreateWindowOrFail(DWORD exStyle, DWORD style, const RECT& area, HWND parent) {
   shell.window = CreateWindowExA(exStyle, kWindowClass, GetAppTitle(), style, area.left, area.top,
                                  WidthOf(area), HeightOf(area), parent, nullptr, shell.instance, nullptr);
-  if (shell.window == nullptr) FailStart(kFailureStatus, LastErrorText("CreateWindowEx"));
+  if (shell.window == nullptr) FailStart(LastErrorText("CreateWindowEx"));
 }
 
 void FollowClientSize() {

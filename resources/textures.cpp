@@ -8,6 +8,7 @@
 #include "resources/built_in_images.h"
 #include "resources/program_folder.h"
 #include "state/printable_text.h"
+#include "state/program_message.h"
 
 GLuint textureTable[kTextureCapacity];
 int textureCount = 0;
@@ -69,9 +70,8 @@ std::string FolderLookedIn() {
 void ReportImageProblem(const TextureFile& file, const std::string& problem, bool drawn) {
   const std::string folder = FolderLookedIn();
   if (!imageSource.reported.insert(folder + "/" + file.fileName).second) return;
-  fprintf(stderr, "gravimorph: the image %s in %s %s; %s\n", PrintableText(file.fileName).c_str(),
-          PrintableText(folder).c_str(), problem.c_str(),
-          drawn ? "using the bytes it has" : "drawing without it");
+  SayProgramMessage("the image " + PrintableText(file.fileName) + " in " + PrintableText(folder) + " " +
+                    problem + "; " + (drawn ? "using the bytes it has" : "drawing without it"));
 }
 
 // Any entry of an image's name counts, even one that cannot be read: the
