@@ -35,7 +35,6 @@ constexpr char kExitFadeByte = 'f';
 // What the supervisor sends the others then.
 constexpr int kExitFadeSignal = SIGUSR1;
 constexpr int kFailureStatus = 1;
-constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // --- The drawing process's side ---------------------------------------------
 
@@ -137,15 +136,15 @@ std::vector<char*> AsArgv(std::vector<std::string>& strings) {
 }
 
 // In the child, between fork and exec: it must never outlive the
-// supervisor, and holds the fade signal until it can take it.
+// supervisor, and holds the fade signal and the stops, which the supervisor
+// held across the fork, until its new program can take them.
 [[noreturn]] void BecomeDrawingProcess(pid_t supervisorPid, int fd, std::vector<char*>& argv,
                                        std::vector<char*>& envp) {
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   // The supervisor may have ended before the line above took effect.
   if (getppid() != supervisorPid) _exit(0);
   fcntl(fd, F_SETFD, 0);
-  sigset_t mask;
-  sigemptyset(&mask);
+  sigset_t mask = StopSignalSet();
   sigaddset(&mask, kExitFadeSignal);
   sigprocmask(SIG_SETMASK, &mask, nullptr);
   execve("/proc/self/exe", argv.data(), envp.data());
@@ -164,15 +163,22 @@ void StartDrawingProcess(uint32_t global) {
   std::vector<char*> argv = AsArgv(supervisor.arguments);
   std::vector<char*> envp = AsArgv(environment);
   const pid_t supervisorPid = getpid();
+  // A stop that reached the child before its exec would be lost there; held
+  // across the fork it reaches this process after it, or the child after its
+  // exec, and the child is among those a stop ends either way.
+  const sigset_t stops = StopSignalSet();
+  sigset_t unheld;
+  pthread_sigmask(SIG_BLOCK, &stops, &unheld);
   const pid_t pid = fork();
   if (pid == 0) BecomeDrawingProcess(supervisorPid, pair[1], argv, envp);
   close(pair[1]);
   if (pid < 0) {
     close(pair[0]);
     supervisor.failure = kFailureStatus;
-    return;
+  } else {
+    supervisor.drawing.push_back({pid, global, pair[0], false});
   }
-  supervisor.drawing.push_back({pid, global, pair[0], false});
+  pthread_sigmask(SIG_SETMASK, &unheld, nullptr);
 }
 
 void StopDrawingProcess(DrawingProcess& process, int signal) {
@@ -189,7 +195,7 @@ void FollowOutputs() {
                                      [&](const WaylandOutputSeen& o) { return o.global == process.global; });
     if (!present && !process.stopped) StopDrawingProcess(process, SIGTERM);
   }
-  if (supervisor.fading || supervisor.failure != 0) return;
+  if (supervisor.fading || supervisor.failure != 0 || stopRequested) return;
   for (const WaylandOutputSeen& output : outputs) {
     if (Wanted(output) && !Drawn(output.global) && !supervisor.finished.count(output.global)) {
       StartDrawingProcess(output.global);
@@ -198,7 +204,8 @@ void FollowOutputs() {
 }
 
 bool IsStopSignal(int signal) {
-  return std::find(std::begin(kStopSignals), std::end(kStopSignals), signal) != std::end(kStopSignals);
+  const sigset_t stops = StopSignalSet();
+  return sigismember(&stops, signal) == 1;
 }
 
 // What the end of a drawing process means for the run: an output whose
