@@ -26,9 +26,10 @@
 extern char** environ;
 
 namespace {
-// Marks a drawing process and tells it, as "FD GLOBAL", the socket to its
-// supervisor and the output to draw on. Taken out of the environment at
-// once, so that nothing the drawing process starts inherits it.
+// Marks a drawing process and tells it, as "FD GLOBAL NAME", the socket to
+// its supervisor, the output to draw on and the supervisor's process name.
+// Taken out of the environment at once, so that nothing the drawing process
+// starts inherits it.
 constexpr const char* kDrawingProcessVariable = "GRAVIMORPH_DRAWING_PROCESS";
 // What a drawing process sends when the user came back on its output.
 constexpr char kExitFadeByte = 'f';
@@ -42,6 +43,13 @@ uint32_t drawnGlobal = 0;
 int supervisorSocket = -1;
 volatile std::sig_atomic_t exitFadeAsked = 0;
 
+// Started through /proc/self/exe, which runs this very program whatever
+// the files on disk are by now, the process would be named "exe" in top and
+// ps: it takes its supervisor's name instead.
+void TakeProcessName(const char* name) {
+  if (*name != '\0') prctl(PR_SET_NAME, name);
+}
+
 // True, with the socket and the output taken from the environment, where
 // this process was started by a supervisor.
 bool TakeDrawingProcessMark() {
@@ -49,9 +57,11 @@ bool TakeDrawingProcessMark() {
   if (!mark) return false;
   int fd = -1;
   unsigned long global = 0;
+  int nameStart = 0;
   struct stat info;
-  const bool valid = sscanf(mark, "%d %lu", &fd, &global) == 2 && global > 0 && global <= UINT32_MAX &&
-                     fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
+  const bool valid = sscanf(mark, "%d %lu %n", &fd, &global, &nameStart) == 2 && nameStart > 0 && global > 0 &&
+                     global <= UINT32_MAX && fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
+  if (valid) TakeProcessName(mark + nameStart);
   unsetenv(kDrawingProcessVariable);
   if (!valid) return false;
   fcntl(fd, F_SETFD, FD_CLOEXEC);
@@ -117,6 +127,14 @@ bool Drawn(uint32_t global) {
                      [&](const DrawingProcess& p) { return p.global == global; });
 }
 
+// The name top and ps show for this process.
+std::string OwnProcessName() {
+  // The kernel keeps at most 15 bytes of it and the end.
+  char name[16] = {};
+  prctl(PR_GET_NAME, name);
+  return name;
+}
+
 // The environment of a drawing process: this one's, marked.
 std::vector<std::string> DrawingEnvironment(int fd, uint32_t global) {
   std::vector<std::string> environment;
@@ -124,7 +142,7 @@ std::vector<std::string> DrawingEnvironment(int fd, uint32_t global) {
   for (char** entry = environ; *entry; ++entry) {
     if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0) environment.push_back(*entry);
   }
-  environment.push_back(prefix + std::to_string(fd) + " " + std::to_string(global));
+  environment.push_back(prefix + std::to_string(fd) + " " + std::to_string(global) + " " + OwnProcessName());
   return environment;
 }
 

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -279,6 +280,26 @@ TEST_F(SupervisorTest, AStopAtAnyMomentOfTheStartEndsEveryProcessAndTheRunByIt) 
   RecordProperty("hangs", hangs[0] + hangs[1]);
   EXPECT_EQ(hangs[0] + hangs[1], 0);
   EXPECT_EQ(otherEnds, 0);
+}
+
+// --- The drawing processes as the user sees them -------------------------
+
+// Each output's drawing process carries the program's name, which top, ps
+// and pgrep show, not the "exe" of the path it is started through.
+TEST_F(SupervisorTest, TheDrawingProcessesCarryTheProgramsName) {
+  STEP_OR_SKIP(StartSway(3, {"pgrep"}));
+  ChildProcess& program = StartProgram(Joined({"--wallpaper"}, kStillPlainLook));
+  for (const char* output : {"HEADLESS-1", "HEADLESS-2", "HEADLESS-3"}) ASSERT_TRUE(WaitForPicture(output));
+  const std::vector<pid_t> drawing = ChildrenOf(program.Pid());
+  ASSERT_EQ(drawing.size(), 3u);
+  const CommandResult found =
+      RunCommand({"pgrep", "-x", "-P", std::to_string(program.Pid()), "gravimorph"}, "", kTimeout);
+  std::string names;
+  for (pid_t pid : drawing) names += ReadWholeFile("/proc/" + std::to_string(pid) + "/comm");
+  EXPECT_EQ(std::count(found.out.begin(), found.out.end(), '\n'), 3) << "pgrep found:\n"
+                                                                     << found.out << "the names:\n"
+                                                                     << names;
+  EXPECT_EQ(Stderr(), "");
 }
 
 }  // namespace
