@@ -22,6 +22,7 @@
 #include "app/command_line.h"
 #include "app/shell.h"
 #include "app/wayland_shell.h"
+#include "state/printable_text.h"
 
 extern char** environ;
 
@@ -75,6 +76,8 @@ bool TakeDrawingProcessMark() {
 struct DrawingProcess {
   pid_t pid = -1;
   uint32_t global = 0;
+  // The output's name, for the line that says how its process ended.
+  std::string output;
   // The supervisor's end of the socket pair; it hangs up when the process ends.
   int socket = -1;
   // Sent a stop by the supervisor, so its end is no failure.
@@ -171,7 +174,8 @@ std::vector<char*> AsArgv(std::vector<std::string>& strings) {
   _exit(kFailureStatus);
 }
 
-void StartDrawingProcess(uint32_t global) {
+void StartDrawingProcess(const WaylandOutputSeen& output) {
+  const uint32_t global = output.global;
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
     supervisor.failure = kFailureStatus;
@@ -194,7 +198,7 @@ void StartDrawingProcess(uint32_t global) {
     close(pair[0]);
     supervisor.failure = kFailureStatus;
   } else {
-    supervisor.drawing.push_back({pid, global, pair[0], false});
+    supervisor.drawing.push_back({pid, global, output.name, pair[0], false});
   }
   pthread_sigmask(SIG_SETMASK, &unheld, nullptr);
 }
@@ -216,7 +220,7 @@ void FollowOutputs() {
   if (supervisor.fading || supervisor.failure != 0 || stopRequested) return;
   for (const WaylandOutputSeen& output : outputs) {
     if (Wanted(output) && !Drawn(output.global) && !supervisor.finished.count(output.global)) {
-      StartDrawingProcess(output.global);
+      StartDrawingProcess(output);
     }
   }
 }
@@ -224,6 +228,11 @@ void FollowOutputs() {
 bool IsStopSignal(int signal) {
   const sigset_t stops = StopSignalSet();
   return sigismember(&stops, signal) == 1;
+}
+
+void SayKilled(const DrawingProcess& process, int signal) {
+  fprintf(stderr, "gravimorph: the drawing process of output '%s' was killed by signal %d (%s)\n",
+          PrintableText(process.output).c_str(), signal, strsignal(signal));
 }
 
 // What the end of a drawing process means for the run: an output whose
@@ -237,6 +246,9 @@ void NoteEnd(const DrawingProcess& process, int status) {
     supervisor.answeredSinceLastEnd = false;
     AskForWaylandAnswer(supervisor.answeredSinceLastEnd);
   } else if (!exitedWithZero && !stoppedBySignal && !process.stopped && supervisor.failure == 0) {
+    // A process that exited with a failure said why itself; one that a
+    // signal killed could not.
+    if (WIFSIGNALED(status)) SayKilled(process, WTERMSIG(status));
     supervisor.failure = WIFEXITED(status) ? WEXITSTATUS(status) : kFailureStatus;
   }
 }

@@ -302,5 +302,38 @@ TEST_F(SupervisorTest, TheDrawingProcessesCarryTheProgramsName) {
   EXPECT_EQ(Stderr(), "");
 }
 
+// A drawing process killed by a signal other than a stop ends the run with
+// 1, and one line names its output and the signal.
+struct Killing {
+  const char* name;
+  int signal;
+  const char* line;
+};
+
+std::ostream& operator<<(std::ostream& out, const Killing& killing) { return out << killing.name; }
+
+class KilledDrawingProcessTest : public SupervisorTest, public ::testing::WithParamInterface<Killing> {};
+
+TEST_P(KilledDrawingProcessTest, EndsTheRunWithOneAndALineNamingTheOutputAndTheSignal) {
+  STEP_OR_SKIP(StartSway(1));
+  ChildProcess& program = StartProgram(Joined({"--wallpaper"}, kStillPlainLook));
+  ASSERT_TRUE(WaitForPicture("HEADLESS-1"));
+  const std::vector<pid_t> drawing = ChildrenOf(program.Pid());
+  ASSERT_EQ(drawing.size(), 1u);
+  kill(drawing.front(), GetParam().signal);
+  EXPECT_EQ(program.WaitForExit(kTimeout), std::optional<int>(1));
+  EXPECT_EQ(Stderr(), GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, KilledDrawingProcessTest,
+    ::testing::Values(Killing{"Sigkill", SIGKILL,
+                              "gravimorph: the drawing process of output 'HEADLESS-1' was killed by signal 9 "
+                              "(Killed)\n"},
+                      Killing{"Sigusr2", SIGUSR2,
+                              "gravimorph: the drawing process of output 'HEADLESS-1' was killed by signal 12 "
+                              "(User defined signal 2)\n"}),
+    [](const ::testing::TestParamInfo<Killing>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace e2e
