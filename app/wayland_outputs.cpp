@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/frame_loop.h"
 #include "app/shell.h"
 #include "app/wayland_shell.h"
 #include "state/printable_text.h"
@@ -120,9 +121,38 @@ std::vector<std::string> ReadOwnArguments() {
   return arguments;
 }
 
+// What --output names "*", or nothing at all: every output, and each one
+// plugged in later.
+constexpr const char* kEveryOutput = "*";
+
+bool EveryOutputWanted() {
+  const std::vector<std::string>& wanted = supervisor.wanted;
+  return wanted.empty() || std::find(wanted.begin(), wanted.end(), kEveryOutput) != wanted.end();
+}
+
+// The names are a filter, as swaybg's: an output named is drawn on whenever
+// it is there, also one plugged in later.
 bool Wanted(const WaylandOutputSeen& output) {
   const std::vector<std::string>& wanted = supervisor.wanted;
-  return wanted.empty() || std::find(wanted.begin(), wanted.end(), output.name) != wanted.end();
+  return EveryOutputWanted() || std::find(wanted.begin(), wanted.end(), output.name) != wanted.end();
+}
+
+// The wallpaper waits for the outputs named; the overlay, which the user
+// asked for now, has nothing to cover without one of them, and says so.
+void RequireOutputForOverlay() {
+  if (!supervisor.overlay || EveryOutputWanted()) return;
+  const std::vector<WaylandOutputSeen> outputs = DescribedWaylandOutputs();
+  if (std::any_of(outputs.begin(), outputs.end(), Wanted)) return;
+  std::string named;
+  for (const std::string& name : supervisor.wanted) {
+    named += (named.empty() ? "'" : " or '") + PrintableText(name) + "'";
+  }
+  std::string known;
+  for (const WaylandOutputSeen& output : outputs) {
+    if (!output.name.empty()) known += (known.empty() ? "" : ", ") + PrintableText(output.name);
+  }
+  FailStart(kFailureStatus, "the Wayland compositor has no output named " + named + " (outputs: " +
+                                (known.empty() ? "none with a name" : known) + ")");
 }
 
 bool Drawn(uint32_t global) {
@@ -328,7 +358,8 @@ bool RunIsOver() {
   supervisor.overlay = commandLine.overlay;
   supervisor.wanted = commandLine.outputs;
   supervisor.arguments = ReadOwnArguments();
-  WatchWaylandOutputs(commandLine);
+  WatchWaylandOutputs();
+  RequireOutputForOverlay();
   for (;;) {
     // A stop ends the drawing processes first, and then this one by it.
     if (stopRequested) EndRun(0);

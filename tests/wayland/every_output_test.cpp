@@ -168,12 +168,14 @@ class SupervisorTest : public ::testing::Test {
     return WaitUntil([&] { return ChildrenOf(program.Pid()).size() == count; }, kTimeout);
   }
 
-  // The output shows the picture all over: lit, with none of sway's grey.
+  // The output shows the program's picture all over: lit, with none of
+  // sway's grey. Gives up once the program has ended.
   bool WaitForPicture(const std::string& output) const {
     const fs::path shot = artifacts_ / (output + ".png");
     FunnelReport report;
     const bool seen = WaitUntil(
         [&] {
+          if (!program_->IsRunning()) return true;
           if (Tool({"grim", "-o", output, shot.string()}).exitCode != 0) return false;
           RgbImage png;
           std::string error;
@@ -185,8 +187,8 @@ class SupervisorTest : public ::testing::Test {
           return ShowsFunnelAndCore(report) && bare <= kBareShare * image.width * image.height;
         },
         kTimeout, Seconds(0.25));
-    if (!seen) ADD_FAILURE() << output << " shows no picture: " << report;
-    return seen;
+    if (!seen || !program_->IsRunning()) ADD_FAILURE() << output << " shows no picture: " << report;
+    return seen && program_->IsRunning();
   }
 
   static constexpr int kMostOutputs = 4;
@@ -334,6 +336,57 @@ INSTANTIATE_TEST_SUITE_P(
                               "gravimorph: the drawing process of output 'HEADLESS-1' was killed by signal 12 "
                               "(User defined signal 2)\n"}),
     [](const ::testing::TestParamInfo<Killing>& info) { return std::string(info.param.name); });
+
+// --- Outputs named ------------------------------------------------------------
+
+// A named output is a filter, as swaybg's -o is: the wallpaper waits for an
+// output named before it is plugged in and draws on it once it comes; "*"
+// names every output. Each case starts with HEADLESS-1 alone and plugs in
+// HEADLESS-2 once the program has had the outputs' names.
+struct OutputFilter {
+  const char* name;
+  std::vector<std::string> arguments;
+  // Those drawn on once HEADLESS-2 has come.
+  std::vector<std::string> drawn;
+};
+
+std::ostream& operator<<(std::ostream& out, const OutputFilter& filter) { return out << filter.name; }
+
+class OutputFilterTest : public SupervisorTest, public ::testing::WithParamInterface<OutputFilter> {};
+
+// The lines of the protocol log (WAYLAND_DEBUG) that end a round trip: the
+// supervisor's second one brings the outputs' names.
+int RoundTripsAnswered(const std::string& log) {
+  int count = 0;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("wl_callback@") != std::string::npos && line.find(".done(") != std::string::npos) ++count;
+  }
+  return count;
+}
+
+TEST_P(OutputFilterTest, TheWallpaperWaitsForTheOutputsNamedAndDrawsOnThemOnceTheyCome) {
+  STEP_OR_SKIP(StartSway(1));
+  ChildProcess& program =
+      StartProgram(Joined(Joined({"--wallpaper"}, GetParam().arguments), kStillPlainLook), {"WAYLAND_DEBUG=1"});
+  ASSERT_TRUE(WaitUntil([&] { return RoundTripsAnswered(Stderr()) >= 2 || !program.IsRunning(); }, kTimeout));
+  ASSERT_NO_FATAL_FAILURE(ToolOrFail({"swaymsg", "create_output"}));
+  for (const std::string& output : GetParam().drawn) EXPECT_TRUE(WaitForPicture(output));
+  EXPECT_TRUE(WaitForDrawingProcesses(program, GetParam().drawn.size()))
+      << ChildrenOf(program.Pid()).size() << " drawing processes";
+  EXPECT_TRUE(program.IsRunning());
+  const std::string said = Stderr();
+  EXPECT_EQ(said.find("gravimorph:"), std::string::npos) << said.substr(said.find("gravimorph:"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, OutputFilterTest,
+    ::testing::Values(OutputFilter{"NotPluggedInYet", {"--output", "HEADLESS-2"}, {"HEADLESS-2"}},
+                      OutputFilter{"OneHereOneToCome",
+                                   {"--output", "HEADLESS-2", "--output", "HEADLESS-1"},
+                                   {"HEADLESS-1", "HEADLESS-2"}},
+                      OutputFilter{"Star", {"--output", "*"}, {"HEADLESS-1", "HEADLESS-2"}}),
+    [](const ::testing::TestParamInfo<OutputFilter>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e
