@@ -388,5 +388,48 @@ INSTANTIATE_TEST_SUITE_P(
                       OutputFilter{"Star", {"--output", "*"}, {"HEADLESS-1", "HEADLESS-2"}}),
     [](const ::testing::TestParamInfo<OutputFilter>& info) { return std::string(info.param.name); });
 
+// --- The idle saver under swayidle -------------------------------------------
+
+// The line the README gives swayidle, without -w: swayidle does not wait for
+// the overlay, so its other timeouts run on time while the overlay shows,
+// and the user's first move ends the overlay with 0. (With -w the later
+// timeout would wait for the overlay's end, and run only once the user is
+// back.)
+TEST_F(SupervisorTest, UnderSwayidleTheOverlayHoldsUpNoOtherTimeoutAndAMoveEndsIt) {
+  STEP_OR_SKIP(StartSway(1, {"swayidle"}));
+  const int seatLog = OpenLog(artifacts_ / "seat.log");
+  SpawnOptions seat;
+  seat.argv = {WAYLAND_SEAT_BINARY};
+  seat.stdoutFd = seatLog;
+  seat.stderrFd = seatLog;
+  seat.environment = SessionEnvironment();
+  clients_.push_back(std::make_unique<ChildProcess>(seat));
+  close(seatLog);
+  ASSERT_TRUE(WaitUntil(
+      [&] { return ReadWholeFile(artifacts_ / "seat.log").find("ready") != std::string::npos; }, kTimeout));
+  const fs::path status = work_ / "overlay.status";
+  const fs::path later = work_ / "later";
+  std::string overlay = "'" + GravimorphBinary().string() + "' --overlay";
+  for (const std::string& argument : kStillPlainLook) overlay += " " + argument;
+  const auto started = Clock::now();
+  program_ = StartInSession({"swayidle", "timeout", "1", overlay + "; echo $? > '" + status.string() + "'", "timeout",
+                             "3", "touch '" + later.string() + "'"},
+                            "swayidle");
+  ASSERT_TRUE(WaitForPicture("HEADLESS-1")) << ReadWholeFile(artifacts_ / "swayidle.err");
+  const double overlayShown = Seconds(Clock::now() - started).count();
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(later) || fs::exists(status); }, kTimeout));
+  const double laterRan = Seconds(Clock::now() - started).count();
+  EXPECT_TRUE(fs::exists(later)) << "the overlay ended before the later timeout ran";
+  EXPECT_FALSE(fs::exists(status)) << "the overlay ended before the later timeout ran";
+  ASSERT_NO_FATAL_FAILURE(ToolOrFail({"swaymsg", "seat", "-", "cursor", "move", "40", "30"}));
+  ASSERT_TRUE(WaitUntil([&] { return !ReadWholeFile(status).empty(); }, kTimeout)) << "the move did not end the overlay";
+  const double overlayEnded = Seconds(Clock::now() - started).count();
+  EXPECT_EQ(ReadWholeFile(status), "0\n");
+  EXPECT_TRUE(program_->IsRunning()) << "swayidle ended";
+  // For the notes, never asserted: a slow machine takes longer.
+  std::cout << "from swayidle's start: the overlay shown after " << overlayShown << " s, the 3 s timeout ran after "
+            << laterRan << " s, the overlay ended after " << overlayEnded << " s\n";
+}
+
 }  // namespace
 }  // namespace e2e
