@@ -52,26 +52,6 @@ int OpenLog(const fs::path& path) {
   return fd;
 }
 
-// The processes whose parent is the one given, from /proc.
-std::vector<pid_t> ChildrenOf(pid_t parent) {
-  std::vector<pid_t> children;
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string stat = ReadWholeFile(entry.path() / "stat");
-    // The parent's pid is the second field after the command's parenthesis.
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(stat.substr(close + 1));
-    std::string state;
-    pid_t ppid = 0;
-    fields >> state >> ppid;
-    if (ppid == parent && state != "Z") children.push_back(static_cast<pid_t>(std::stoi(name)));
-  }
-  return children;
-}
-
 // A headless sway of its own for each case, as the unprivileged test user,
 // with the outputs it is given at its start, each 640 x 480, and the
 // program run beside it as the test's own user.

@@ -1626,26 +1626,6 @@ class EveryOutputTest : public WaylandTest {
     return all;
   }
 
-  // The processes whose parent is the one given, from /proc.
-  static std::vector<pid_t> ChildrenOf(pid_t parent) {
-    std::vector<pid_t> children;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
-      const std::string name = entry.path().filename().string();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      const std::string stat = ReadFile(entry.path() / "stat");
-      // The parent's pid is the second field after the command's parenthesis.
-      const size_t close = stat.rfind(')');
-      if (close == std::string::npos) continue;
-      std::istringstream fields(stat.substr(close + 1));
-      std::string state;
-      pid_t ppid = 0;
-      fields >> state >> ppid;
-      if (ppid == parent && state != "Z") children.push_back(static_cast<pid_t>(std::stoi(name)));
-    }
-    return children;
-  }
-
   static bool AllGone(const std::vector<pid_t>& pids) {
     return std::none_of(pids.begin(), pids.end(), [](pid_t pid) { return fs::exists("/proc/" + std::to_string(pid)); });
   }
