@@ -224,8 +224,11 @@ void AwaitFirstChild(pid_t parent) {
 // moment the first drawing process is forked, as its siblings are being
 // started: every time, each of them ends and the supervisor ends by the
 // signal. A run that does not end is counted, and killed with its drawing
-// processes, so that the count covers every stop.
-TEST_F(SupervisorTest, AStopAtAnyMomentOfTheStartEndsEveryProcessAndTheRunByIt) {
+// processes, so that the count covers every stop. The wallpaper and the
+// overlay start their drawing processes alike.
+class EarlyStopTest : public SupervisorTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(EarlyStopTest, AStopAtAnyMomentOfTheStartEndsEveryProcessAndTheRunByIt) {
   constexpr int kFirstOffsetMs = 2;
   constexpr int kOffsets = 14;
   STEP_OR_SKIP(StartSway(3));
@@ -236,7 +239,7 @@ TEST_F(SupervisorTest, AStopAtAnyMomentOfTheStartEndsEveryProcessAndTheRunByIt) 
     const bool atTheFirstFork = i % 2 == 1;
     const int offsetMs = kFirstOffsetMs + i / 2 % kOffsets;
     const std::string when = atTheFirstFork ? "at the first fork" : "at " + std::to_string(offsetMs) + " ms";
-    ChildProcess& program = StartProgram(Joined({"--wallpaper"}, kStillPlainLook));
+    ChildProcess& program = StartProgram(Joined({GetParam()}, kStillPlainLook));
     if (atTheFirstFork) {
       AwaitFirstChild(program.Pid());
     } else {
@@ -263,6 +266,9 @@ TEST_F(SupervisorTest, AStopAtAnyMomentOfTheStartEndsEveryProcessAndTheRunByIt) 
   EXPECT_EQ(hangs[0] + hangs[1], 0);
   EXPECT_EQ(otherEnds, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Roles, EarlyStopTest, ::testing::Values("--wallpaper", "--overlay"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param.substr(2); });
 
 // --- The drawing processes as the user sees them -------------------------
 
