@@ -215,9 +215,10 @@ void StartDrawingProcess(const WaylandOutputSeen& output) {
   std::vector<char*> argv = AsArgv(supervisor.arguments);
   std::vector<char*> envp = AsArgv(environment);
   const pid_t supervisorPid = getpid();
-  // A stop that reached the child before its exec would be lost there; held
-  // across the fork it reaches this process after it, or the child after its
-  // exec, and the child is among those a stop ends either way.
+  // Held across the fork: a stop sent to this process meanwhile comes once
+  // the child is among those a stop ends, and one sent to the child before
+  // its exec waits there for the new program's handler, where the handler
+  // it inherited would take it and be gone with it at the exec.
   const sigset_t stops = StopSignalSet();
   sigset_t unheld;
   pthread_sigmask(SIG_BLOCK, &stops, &unheld);
