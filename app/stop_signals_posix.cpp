@@ -23,13 +23,6 @@ volatile std::sig_atomic_t stopSignal = 0;
 constexpr int kSignalDeathStatusBase = 128;
 constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-sigset_t StopSignalSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal : kStopSignals) sigaddset(&set, signal);
-  return set;
-}
-
 // The flags that waking signals raise, by signal number.
 volatile std::sig_atomic_t* wakingFlags[NSIG] = {};
 
@@ -77,6 +70,13 @@ void RequestStop(int signal) {
 }
 }  // namespace
 
+sigset_t StopSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kStopSignals) sigaddset(&set, signal);
+  return set;
+}
+
 void InstallStopSignals() {
   // Without the pipe a stop still raises the flag; only a sleeping wait would miss it.
   if (pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) stopPipe[0] = stopPipe[1] = -1;
@@ -89,6 +89,9 @@ void InstallStopSignals() {
   // a signal whatever this flag says.
   action.sa_flags = SA_RESTART;
   for (int signal : kStopSignals) sigaction(signal, &action, nullptr);
+  // Started with them held, as a drawing process is, the program takes a
+  // stop that came before its handler was in place now.
+  pthread_sigmask(SIG_UNBLOCK, &action.sa_mask, nullptr);
 }
 
 void EndProcess(int status) {

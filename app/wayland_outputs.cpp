@@ -20,28 +20,37 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/frame_loop.h"
 #include "app/shell.h"
 #include "app/wayland_shell.h"
+#include "state/printable_text.h"
 
 extern char** environ;
 
 namespace {
-// Marks a drawing process and tells it, as "FD GLOBAL", the socket to its
-// supervisor and the output to draw on. Taken out of the environment at
-// once, so that nothing the drawing process starts inherits it.
+// Marks a drawing process and tells it, as "FD GLOBAL NAME", the socket to
+// its supervisor, the output to draw on and the supervisor's process name.
+// Taken out of the environment at once, so that nothing the drawing process
+// starts inherits it.
 constexpr const char* kDrawingProcessVariable = "GRAVIMORPH_DRAWING_PROCESS";
 // What a drawing process sends when the user came back on its output.
 constexpr char kExitFadeByte = 'f';
 // What the supervisor sends the others then.
 constexpr int kExitFadeSignal = SIGUSR1;
 constexpr int kFailureStatus = 1;
-constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // --- The drawing process's side ---------------------------------------------
 
 uint32_t drawnGlobal = 0;
 int supervisorSocket = -1;
 volatile std::sig_atomic_t exitFadeAsked = 0;
+
+// Started through /proc/self/exe, which runs this very program whatever
+// the files on disk are by now, the process would be named "exe" in top and
+// ps: it takes its supervisor's name instead.
+void TakeProcessName(const char* name) {
+  if (*name != '\0') prctl(PR_SET_NAME, name);
+}
 
 // True, with the socket and the output taken from the environment, where
 // this process was started by a supervisor.
@@ -50,9 +59,11 @@ bool TakeDrawingProcessMark() {
   if (!mark) return false;
   int fd = -1;
   unsigned long global = 0;
+  int nameStart = 0;
   struct stat info;
-  const bool valid = sscanf(mark, "%d %lu", &fd, &global) == 2 && global > 0 && global <= UINT32_MAX &&
-                     fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
+  const bool valid = sscanf(mark, "%d %lu %n", &fd, &global, &nameStart) == 2 && nameStart > 0 && global > 0 &&
+                     global <= UINT32_MAX && fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
+  if (valid) TakeProcessName(mark + nameStart);
   unsetenv(kDrawingProcessVariable);
   if (!valid) return false;
   fcntl(fd, F_SETFD, FD_CLOEXEC);
@@ -66,6 +77,8 @@ bool TakeDrawingProcessMark() {
 struct DrawingProcess {
   pid_t pid = -1;
   uint32_t global = 0;
+  // The output's name, for the line that says how its process ended.
+  std::string output;
   // The supervisor's end of the socket pair; it hangs up when the process ends.
   int socket = -1;
   // Sent a stop by the supervisor, so its end is no failure.
@@ -108,14 +121,51 @@ std::vector<std::string> ReadOwnArguments() {
   return arguments;
 }
 
+// What --output names "*", or nothing at all: every output, and each one
+// plugged in later.
+constexpr const char* kEveryOutput = "*";
+
+bool EveryOutputWanted() {
+  const std::vector<std::string>& wanted = supervisor.wanted;
+  return wanted.empty() || std::find(wanted.begin(), wanted.end(), kEveryOutput) != wanted.end();
+}
+
+// The names are a filter, as swaybg's: an output named is drawn on whenever
+// it is there, also one plugged in later.
 bool Wanted(const WaylandOutputSeen& output) {
   const std::vector<std::string>& wanted = supervisor.wanted;
-  return wanted.empty() || std::find(wanted.begin(), wanted.end(), output.name) != wanted.end();
+  return EveryOutputWanted() || std::find(wanted.begin(), wanted.end(), output.name) != wanted.end();
+}
+
+// The wallpaper waits for the outputs named; the overlay, which the user
+// asked for now, has nothing to cover without one of them, and says so.
+void RequireOutputForOverlay() {
+  if (!supervisor.overlay || EveryOutputWanted()) return;
+  const std::vector<WaylandOutputSeen> outputs = DescribedWaylandOutputs();
+  if (std::any_of(outputs.begin(), outputs.end(), Wanted)) return;
+  std::string named;
+  for (const std::string& name : supervisor.wanted) {
+    named += (named.empty() ? "'" : " or '") + PrintableText(name) + "'";
+  }
+  std::string known;
+  for (const WaylandOutputSeen& output : outputs) {
+    if (!output.name.empty()) known += (known.empty() ? "" : ", ") + PrintableText(output.name);
+  }
+  FailStart(kFailureStatus, "the Wayland compositor has no output named " + named + " (outputs: " +
+                                (known.empty() ? "none with a name" : known) + ")");
 }
 
 bool Drawn(uint32_t global) {
   return std::any_of(supervisor.drawing.begin(), supervisor.drawing.end(),
                      [&](const DrawingProcess& p) { return p.global == global; });
+}
+
+// The name top and ps show for this process.
+std::string OwnProcessName() {
+  // The kernel keeps at most 15 bytes of it and the end.
+  char name[16] = {};
+  prctl(PR_GET_NAME, name);
+  return name;
 }
 
 // The environment of a drawing process: this one's, marked.
@@ -125,7 +175,7 @@ std::vector<std::string> DrawingEnvironment(int fd, uint32_t global) {
   for (char** entry = environ; *entry; ++entry) {
     if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0) environment.push_back(*entry);
   }
-  environment.push_back(prefix + std::to_string(fd) + " " + std::to_string(global));
+  environment.push_back(prefix + std::to_string(fd) + " " + std::to_string(global) + " " + OwnProcessName());
   return environment;
 }
 
@@ -137,15 +187,15 @@ std::vector<char*> AsArgv(std::vector<std::string>& strings) {
 }
 
 // In the child, between fork and exec: it must never outlive the
-// supervisor, and holds the fade signal until it can take it.
+// supervisor, and holds the fade signal and the stops, which the supervisor
+// held across the fork, until its new program can take them.
 [[noreturn]] void BecomeDrawingProcess(pid_t supervisorPid, int fd, std::vector<char*>& argv,
                                        std::vector<char*>& envp) {
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   // The supervisor may have ended before the line above took effect.
   if (getppid() != supervisorPid) _exit(0);
   fcntl(fd, F_SETFD, 0);
-  sigset_t mask;
-  sigemptyset(&mask);
+  sigset_t mask = StopSignalSet();
   sigaddset(&mask, kExitFadeSignal);
   sigprocmask(SIG_SETMASK, &mask, nullptr);
   execve("/proc/self/exe", argv.data(), envp.data());
@@ -154,7 +204,8 @@ std::vector<char*> AsArgv(std::vector<std::string>& strings) {
   _exit(kFailureStatus);
 }
 
-void StartDrawingProcess(uint32_t global) {
+void StartDrawingProcess(const WaylandOutputSeen& output) {
+  const uint32_t global = output.global;
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
     supervisor.failure = kFailureStatus;
@@ -164,15 +215,23 @@ void StartDrawingProcess(uint32_t global) {
   std::vector<char*> argv = AsArgv(supervisor.arguments);
   std::vector<char*> envp = AsArgv(environment);
   const pid_t supervisorPid = getpid();
+  // Held across the fork: a stop sent to this process meanwhile comes once
+  // the child is among those a stop ends, and one sent to the child before
+  // its exec waits there for the new program's handler, where the handler
+  // it inherited would take it and be gone with it at the exec.
+  const sigset_t stops = StopSignalSet();
+  sigset_t unheld;
+  pthread_sigmask(SIG_BLOCK, &stops, &unheld);
   const pid_t pid = fork();
   if (pid == 0) BecomeDrawingProcess(supervisorPid, pair[1], argv, envp);
   close(pair[1]);
   if (pid < 0) {
     close(pair[0]);
     supervisor.failure = kFailureStatus;
-    return;
+  } else {
+    supervisor.drawing.push_back({pid, global, output.name, pair[0], false});
   }
-  supervisor.drawing.push_back({pid, global, pair[0], false});
+  pthread_sigmask(SIG_SETMASK, &unheld, nullptr);
 }
 
 void StopDrawingProcess(DrawingProcess& process, int signal) {
@@ -189,16 +248,22 @@ void FollowOutputs() {
                                      [&](const WaylandOutputSeen& o) { return o.global == process.global; });
     if (!present && !process.stopped) StopDrawingProcess(process, SIGTERM);
   }
-  if (supervisor.fading || supervisor.failure != 0) return;
+  if (supervisor.fading || supervisor.failure != 0 || stopRequested) return;
   for (const WaylandOutputSeen& output : outputs) {
     if (Wanted(output) && !Drawn(output.global) && !supervisor.finished.count(output.global)) {
-      StartDrawingProcess(output.global);
+      StartDrawingProcess(output);
     }
   }
 }
 
 bool IsStopSignal(int signal) {
-  return std::find(std::begin(kStopSignals), std::end(kStopSignals), signal) != std::end(kStopSignals);
+  const sigset_t stops = StopSignalSet();
+  return sigismember(&stops, signal) == 1;
+}
+
+void SayKilled(const DrawingProcess& process, int signal) {
+  fprintf(stderr, "gravimorph: the drawing process of output '%s' was killed by signal %d (%s)\n",
+          PrintableText(process.output).c_str(), signal, strsignal(signal));
 }
 
 // What the end of a drawing process means for the run: an output whose
@@ -212,6 +277,9 @@ void NoteEnd(const DrawingProcess& process, int status) {
     supervisor.answeredSinceLastEnd = false;
     AskForWaylandAnswer(supervisor.answeredSinceLastEnd);
   } else if (!exitedWithZero && !stoppedBySignal && !process.stopped && supervisor.failure == 0) {
+    // A process that exited with a failure said why itself; one that a
+    // signal killed could not.
+    if (WIFSIGNALED(status)) SayKilled(process, WTERMSIG(status));
     supervisor.failure = WIFEXITED(status) ? WEXITSTATUS(status) : kFailureStatus;
   }
 }
@@ -291,7 +359,8 @@ bool RunIsOver() {
   supervisor.overlay = commandLine.overlay;
   supervisor.wanted = commandLine.outputs;
   supervisor.arguments = ReadOwnArguments();
-  WatchWaylandOutputs(commandLine);
+  WatchWaylandOutputs();
+  RequireOutputForOverlay();
   for (;;) {
     // A stop ends the drawing processes first, and then this one by it.
     if (stopRequested) EndRun(0);

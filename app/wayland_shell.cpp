@@ -576,19 +576,6 @@ const wl_registry_listener registryListener = {
     .global_remove = RegistryGlobalRemove,
 };
 
-// The output the user named, as the compositor's own tools print it; with
-// no name, none, and the compositor chooses.
-const Output* ChooseOutput(const std::string& wanted) {
-  if (wanted.empty()) return nullptr;
-  std::string known;
-  for (const auto& output : way.outputs) {
-    if (output->name == wanted) return output.get();
-    if (!output->name.empty()) known += (known.empty() ? "" : ", ") + PrintableText(output->name);
-  }
-  Fail("the Wayland compositor has no output named '" + PrintableText(wanted) + "' (outputs: " +
-       (known.empty() ? "none with a name" : known) + ")");
-}
-
 // The output this drawing process was started for; 0 leaves the choice to
 // the compositor. Should it have gone before this process could bind it,
 // the process ends as its surface's `closed` would end it.
@@ -1158,9 +1145,8 @@ void RunWaylandShell(const CommandLine& commandLine) {
 
 // --- The supervisor's view of the outputs ---------------------------------
 
-void WatchWaylandOutputs(const CommandLine& commandLine) {
+void WatchWaylandOutputs() {
   ConnectOrFail();
-  for (const std::string& name : commandLine.outputs) ChooseOutput(name);
   StopAnswerTimer();
 }
 

@@ -44,9 +44,9 @@ struct WaylandOutputSeen {
   uint32_t global;
   std::string name;
 };
-// Connects and lists the globals as RunWaylandShell does, and fails as it
-// does, also for a name of --output that no output has.
-void WatchWaylandOutputs(const CommandLine& commandLine);
+// Connects and lists the globals and the outputs' names as RunWaylandShell
+// does, and fails as it does.
+void WatchWaylandOutputs();
 // The outputs the compositor has now whose names have come.
 std::vector<WaylandOutputSeen> DescribedWaylandOutputs();
 // Handles what the compositor sent, without waiting; false once the

@@ -35,7 +35,7 @@ packages=(
   fonts-dejavu-core libbenchmark-dev clang-14 libclang-rt-14-dev
   xvfb xauth xdotool x11-apps x11-utils imagemagick openbox
   libx11-dev libxdamage-dev libxtst-dev libpng-dev python3 man-db groff-base webp
-  libwayland-dev libwayland-bin libegl-dev libxkbcommon-dev wayland-protocols sway grim wtype weston xwayland
+  libwayland-dev libwayland-bin libegl-dev libxkbcommon-dev wayland-protocols sway swayidle grim wtype weston xwayland
   xscreensaver lintian appstream desktop-file-utils dpkg-dev file devscripts
   mate-screensaver dbus-daemon libglib2.0-bin dconf-gsettings-backend
   g++-mingw-w64-x86-64-posix wine wine64 xserver-xephyr nsis icoutils

@@ -55,4 +55,14 @@ if(GRAVIMORPH_WAYLAND)
   add_dependencies(e2e_wayland_test e2e_wayland_seat e2e_wayland_keys e2e_fake_compositor)
   gtest_discover_tests(e2e_wayland_test TEST_PREFIX "e2e." DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS e2e TIMEOUT 300 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+
+  # The supervisor of the drawing processes: stops during the start, outputs
+  # named before they come, the drawing processes as the user sees them, and
+  # the overlay under the real swayidle.
+  add_executable(e2e_every_output_test ${CMAKE_CURRENT_LIST_DIR}/wayland/every_output_test.cpp)
+  target_link_libraries(e2e_every_output_test PRIVATE e2e_harness png_image GTest::gtest_main)
+  target_compile_definitions(e2e_every_output_test PRIVATE WAYLAND_SEAT_BINARY="$<TARGET_FILE:e2e_wayland_seat>")
+  add_dependencies(e2e_every_output_test e2e_wayland_seat)
+  gtest_discover_tests(e2e_every_output_test TEST_PREFIX "e2e." DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS e2e TIMEOUT 300 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endif()

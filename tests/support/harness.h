@@ -50,6 +50,10 @@ struct CommandResult {
 // A file's whole content; empty when it cannot be read (yet).
 std::string ReadWholeFile(const std::filesystem::path& path);
 
+// The living processes whose parent is the one given, from /proc: the
+// drawing processes of a program that draws on every output, say.
+std::vector<pid_t> ChildrenOf(pid_t parent);
+
 // Runs a short helper command (xdotool, xwd, xwininfo) on the given display
 // and collects what it prints. An empty display leaves DISPLAY as it is.
 CommandResult RunCommand(const std::vector<std::string>& argv,

@@ -895,10 +895,14 @@ class FakeCompositor : public WaylandTest {
     ASSERT_EQ(listen(listener_, kBacklog), 0) << std::strerror(errno);
   }
 
-  // The wallpaper by the socket's name in the runtime folder, as a session
-  // names it, with no X display to fall back on.
   ChildProcess& StartWallpaper(const std::vector<std::string>& arguments = {}) {
-    return StartProgramAs(Joined({"env", "-u", "DISPLAY", GravimorphBinary().string(), "--wallpaper"}, arguments),
+    return StartLayerShellProgram("--wallpaper", arguments);
+  }
+
+  // The wallpaper or the overlay by the socket's name in the runtime folder,
+  // as a session names it, with no X display to fall back on.
+  ChildProcess& StartLayerShellProgram(const std::string& role, const std::vector<std::string>& arguments) {
+    return StartProgramAs(Joined({"env", "-u", "DISPLAY", GravimorphBinary().string(), role}, arguments),
                           {std::string("WAYLAND_DISPLAY=") + kSocketName, "XDG_RUNTIME_DIR=" + runtime_.string()});
   }
 
@@ -1030,9 +1034,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StopSignal{"Sigterm", SIGTERM}, StopSignal{"Sigint", SIGINT}, StopSignal{"Sighup", SIGHUP}),
     [](const ::testing::TestParamInfo<StopSignal>& info) { return std::string(info.param.name); });
 
-// The names in the one line that refuses --output, the one asked for and the
-// ones the compositor offers, with a newline and an escape sequence in them:
-// the line stays one, each control character written as an escape.
+// The names in the one line with which the overlay refuses --output, the one
+// asked for and the ones the compositor offers, with a newline and an escape
+// sequence in them: the line stays one, each control character written as an
+// escape.
 struct OddOutputName {
   const char* name;
   const char* wanted;
@@ -1046,7 +1051,7 @@ class OddOutputNameTest : public FakeCompositor, public ::testing::WithParamInte
 
 TEST_P(OddOutputNameTest, TheRefusalIsOneLineWithTheNamesEscaped) {
   ASSERT_NO_FATAL_FAILURE(StartFakeCompositor("--close-before-configure", GetParam().offered));
-  ChildProcess& program = StartWallpaper({"--output", GetParam().wanted});
+  ChildProcess& program = StartLayerShellProgram("--overlay", {"--output", GetParam().wanted});
   EXPECT_EQ(program.WaitForExit(kTimeout), std::optional<int>(1)) << Stderr();
   EXPECT_EQ(Stderr(), GetParam().line);
 }
@@ -1619,26 +1624,6 @@ class EveryOutputTest : public WaylandTest {
       all = all && seen;
     }
     return all;
-  }
-
-  // The processes whose parent is the one given, from /proc.
-  static std::vector<pid_t> ChildrenOf(pid_t parent) {
-    std::vector<pid_t> children;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
-      const std::string name = entry.path().filename().string();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      const std::string stat = ReadFile(entry.path() / "stat");
-      // The parent's pid is the second field after the command's parenthesis.
-      const size_t close = stat.rfind(')');
-      if (close == std::string::npos) continue;
-      std::istringstream fields(stat.substr(close + 1));
-      std::string state;
-      pid_t ppid = 0;
-      fields >> state >> ppid;
-      if (ppid == parent && state != "Z") children.push_back(static_cast<pid_t>(std::stoi(name)));
-    }
-    return children;
   }
 
   static bool AllGone(const std::vector<pid_t>& pids) {
