@@ -98,4 +98,5 @@ void FailStart(const std::string& message) { FailStart(kFailureStatus, message);
 
 int RecordedWindowWidth() { return static_cast<int>(windowWidth); }
 int RecordedWindowHeight() { return static_cast<int>(windowHeight); }
-void TakeNothing() {}
+void DoNothing() {}
+int DoNothing(int status) { return status; }

@@ -48,4 +48,6 @@ void DrawAndShowFrame();
 // no controls or cursor for Init to set up.
 int RecordedWindowWidth();
 int RecordedWindowHeight();
-void TakeNothing();
+void DoNothing();
+// The release of a shell that made nothing to let go of: `status` as it is.
+int DoNothing(int status);

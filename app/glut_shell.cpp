@@ -193,12 +193,10 @@ WindowSight GlutWindowSight() {
   return glut.windowVisible ? WindowSight::kReady : WindowSight::kUnseen;
 }
 void SwapGlutBuffers() { glutSwapBuffers(); }
-// The window is GLUT's, and goes with the process.
-int ReleaseNothing(int status) { return status; }
 }  // namespace
 
 const WindowShell glutWindowShell = {
-    .takeInputAndScreen = InstallControlsAndEnterStartMode,
+    .installControlsAndEnterStartMode = InstallControlsAndEnterStartMode,
     .hideCursor = HideGlutCursor,
     .currentWidth = GlutWindowWidth,
     .currentHeight = GlutWindowHeight,
@@ -206,7 +204,8 @@ const WindowShell glutWindowShell = {
     .takeEvents = TakeGlutEvents,
     .sight = GlutWindowSight,
     .showFrame = SwapGlutBuffers,
-    .release = ReleaseNothing,
+    // The window is GLUT's, and goes with the process.
+    .release = DoNothing,
 };
 
 void InitWindow(int argc, char** argv) {

@@ -407,8 +407,8 @@ int ReleaseHostWindow(int status) {
 // The saver owns the keyboard and the mouse: nothing to install, no full
 // screen to enter, and the cursor is the saver's business.
 const WindowShell hostWindowShell = {
-    .takeInputAndScreen = TakeNothing,
-    .hideCursor = TakeNothing,
+    .installControlsAndEnterStartMode = DoNothing,
+    .hideCursor = DoNothing,
     .currentWidth = RecordedWindowWidth,
     .currentHeight = RecordedWindowHeight,
     .greetsWithHelpHint = false,

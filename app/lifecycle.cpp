@@ -119,7 +119,7 @@ bool Init() {
   // The reset also sets the clear colour.
   ResetSettings();
   if (startChoices.seed) SeedRandom(*startChoices.seed);
-  windowShell->takeInputAndScreen();
+  windowShell->installControlsAndEnterStartMode();
   SetupView();
   SetFixedGlState();
   InitOscillators(OSCILLATOR_COUNT);

@@ -350,7 +350,7 @@ bool RunIsOver() {
                      [](const WaylandOutputSeen& o) { return supervisor.finished.count(o.global) > 0; });
 }
 
-[[noreturn]] void EndRun(int status) {
+[[noreturn]] void EndSupervision(int status) {
   EndDrawingProcesses(SIGTERM);
   EndProcess(ReleaseOutputWatch(status));
 }
@@ -363,7 +363,7 @@ bool RunIsOver() {
   RequireOutputForOverlay();
   for (;;) {
     // A stop ends the drawing processes first, and then this one by it.
-    if (stopRequested) EndRun(0);
+    if (stopRequested) EndSupervision(0);
     if (!TakeOutputEvents()) {
       // The compositor's end is each drawing process's end too.
       const int status = ReleaseOutputWatch(0);
@@ -371,8 +371,8 @@ bool RunIsOver() {
       EndProcess(supervisor.failure != 0 ? supervisor.failure : status);
     }
     FollowOutputs();
-    if (supervisor.failure != 0) EndRun(supervisor.failure);
-    if (RunIsOver()) EndRun(0);
+    if (supervisor.failure != 0) EndSupervision(supervisor.failure);
+    if (RunIsOver()) EndSupervision(0);
     WaitForAnything();
     TakeReports();
   }

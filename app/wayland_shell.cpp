@@ -1057,8 +1057,8 @@ int ReleaseConnection(int status) {
 // The compositor delivers the overlay's input through the seat, so Init has
 // no controls to install; the wallpaper takes no input at all.
 const WindowShell waylandWindowShell = {
-    .takeInputAndScreen = TakeNothing,
-    .hideCursor = TakeNothing,
+    .installControlsAndEnterStartMode = DoNothing,
+    .hideCursor = DoNothing,
     .currentWidth = RecordedWindowWidth,
     .currentHeight = RecordedWindowHeight,
     .greetsWithHelpHint = false,
@@ -1086,8 +1086,8 @@ bool TakeWindowEvents(bool wait) {
 // The stand-alone window: the controls and the help hint of the GLUT
 // window; the cursor is hidden each time the pointer enters.
 const WindowShell waylandToplevelShell = {
-    .takeInputAndScreen = InstallWindowControls,
-    .hideCursor = TakeNothing,
+    .installControlsAndEnterStartMode = InstallWindowControls,
+    .hideCursor = DoNothing,
     .currentWidth = RecordedWindowWidth,
     .currentHeight = RecordedWindowHeight,
     .greetsWithHelpHint = true,

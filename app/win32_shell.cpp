@@ -32,8 +32,6 @@ int ReleaseWin32Window(int status) {
   return status;
 }
 
-void DoNothing() {}
-
 void InstallWindowControls() {
   OpenControlInput();
   fullScreen = shell.startWindowed ? 0 : 1;
@@ -48,7 +46,7 @@ void HideWin32Cursor() {
 // the cursor and the help hint.
 constexpr WindowShell Win32ShellFor(void (*controls)(), void (*cursor)(), bool greets) {
   return {
-      .takeInputAndScreen = controls,
+      .installControlsAndEnterStartMode = controls,
       .hideCursor = cursor,
       .currentWidth = RecordedWindowWidth,
       .currentHeight = RecordedWindowHeight,

@@ -25,7 +25,7 @@ enum class WindowSight {
 struct WindowShell {
   // What Init and the text overlay ask of the window.
   // Installs the controls and brings the window to its starting mode.
-  void (*takeInputAndScreen)();
+  void (*installControlsAndEnterStartMode)();
   void (*hideCursor)();
   int (*currentWidth)();
   int (*currentHeight)();

@@ -63,11 +63,10 @@ int RecordRelease(int status) {
 }
 int Width() { return 64; }
 int Height() { return 64; }
-void Nothing() {}
 
 const WindowShell recordingShell = {
-    .takeInputAndScreen = Nothing,
-    .hideCursor = Nothing,
+    .installControlsAndEnterStartMode = DoNothing,
+    .hideCursor = DoNothing,
     .currentWidth = Width,
     .currentHeight = Height,
     .greetsWithHelpHint = false,
