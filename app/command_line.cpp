@@ -195,7 +195,7 @@ constexpr Option kOptions[] = {
      [](CommandLine& c, const char*) { return c.wallpaper = true; }},
     {"--overlay", nullptr, nullptr, "Wayland screen saver over the windows",
      [](CommandLine& c, const char*) { return c.overlay = true; }},
-    {"--output", nullptr, "NAME", "only this Wayland output; repeatable (default all)",
+    {"--output", nullptr, "NAME", "this Wayland output when there (* all); repeatable",
      ApplyOutput, "the output must be named"},
     {"--texture", nullptr, "NAME", "flame, cloud or random (default random)",
      [](CommandLine& c, const char* v) { return ParseChoice(v, kTextureNames, c.look.textureOption); },
@@ -339,9 +339,10 @@ std::string BuildUsageText() {
       "--x11 or -display asks for X11; else GLUT's window on DISPLAY's X server.\n"
       "--wallpaper and --overlay draw on a Wayland compositor's layer shell when\n"
       "WAYLAND_DISPLAY is set: on every output it has, and each one added later,\n"
-      "or on those that --output names. They and host mode draw at most 60 frames\n"
-      "a second, 30 on a software renderer (llvmpipe, softpipe, swrast), unless\n"
-      "--max-fps or -delay, whichever comes last, says otherwise.\n"
+      "or on those that --output names, whenever they are there. They and host mode\n"
+      "draw at most 60 frames a second, 30 on a software renderer (llvmpipe,\n"
+      "softpipe, swrast), unless --max-fps or -delay, whichever comes last, says\n"
+      "otherwise.\n"
       "See gravimorph(6) for the controls, host mode, Wayland and exit statuses.\n";
   return text;
 }
