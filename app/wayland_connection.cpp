@@ -146,9 +146,10 @@ void NoteConnectionEnd() {
 }
 
 // How long a wait for the compositor may sleep: until the first answers'
-// time limit while they are awaited, or `wakeAt`, else until something comes.
-int WaitLimitMs(int64_t wakeAt) {
-  const int64_t deadline = connection.answerDeadline != 0 ? connection.answerDeadline : wakeAt;
+// time limit while they are awaited, or `wakeAt`'s time, else until
+// something comes.
+int WaitLimitMs(int64_t (*wakeAt)()) {
+  const int64_t deadline = connection.answerDeadline != 0 ? connection.answerDeadline : wakeAt ? wakeAt() : 0;
   if (deadline == 0) return -1;
   const int64_t left = deadline - ReadCounter();
   if (left <= 0) return 0;
@@ -186,7 +187,7 @@ void RoundTrip() {
 }
 }  // namespace
 
-void HandleEvents(bool block, int64_t wakeAt) {
+void HandleEvents(bool block, int64_t (*wakeAt)()) {
   wl_display* display = connection.display;
   if (stopRequested) return;
   while (wl_display_prepare_read(display) != 0) {

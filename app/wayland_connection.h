@@ -81,8 +81,9 @@ void ListGlobalsOrFail();
 void ConnectOrFail();
 // Reads and handles what the compositor sent. With `block`, waits for it,
 // unless a stop signal comes first, the first answers' time runs out or,
-// after them, the frame clock's counter reaches `wakeAt` (0: no such time).
-void HandleEvents(bool block, int64_t wakeAt = 0);
+// after them, the frame clock's counter reaches what `wakeAt` says, asked
+// once the events already read are handled (0: no such time).
+void HandleEvents(bool block, int64_t (*wakeAt)() = nullptr);
 // Handles the compositor's events until `answered` is set, or the
 // connection has ended, or `ended` (the surface's end) is set. Past the time
 // limit a layer surface fails, and the window stops waiting.

@@ -86,7 +86,7 @@ void InstallWindowControls() {
 bool TakeWindowEvents(bool wait) {
   FollowFullScreenFlag();
   DeliverDueRepeat();
-  HandleEvents(wait, RepeatDeadline());
+  HandleEvents(wait, RepeatDeadline);
   DeliverDueRepeat();
   return !connection.compositorGone;
 }
