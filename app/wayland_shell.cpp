@@ -18,10 +18,6 @@ namespace {
 constexpr int kWindowSamples = 4;
 constexpr int kWindowDepthSize = 24;
 
-// A close request that came before the controls could take it, delivered
-// once they are installed.
-bool closePending = false;
-
 // The surfaces hear of the outputs, and the input of the seat.
 void ListenToConnection() {
   connection.hooks = {.outputDescribed = FollowDescribedOutput,
@@ -68,7 +64,7 @@ const WindowShell waylandLayerShell = {
 // The window's close button ends the program as Escape does, with the fade.
 void DeliverClose() {
   if (!ControlInputOpen()) {
-    closePending = true;
+    toplevelWindow.closePending = true;
     return;
   }
   const PointerPosition at = WindowPointer();
@@ -78,7 +74,7 @@ void DeliverClose() {
 void InstallWindowControls() {
   OpenControlInput();
   fullScreen = toplevelWindow.askedFullScreen ? 1 : 0;
-  if (closePending) InputCharacter(kEscapeKey, 0, 0);
+  if (toplevelWindow.closePending) InputCharacter(kEscapeKey, 0, 0);
 }
 
 // Besides the compositor's events: the held key's repeats, and the

@@ -11,9 +11,14 @@
 #include "app/shell.h"
 
 namespace {
-uint32_t drawnGlobal = 0;
-int supervisorSocket = -1;
-volatile std::sig_atomic_t exitFadeAsked = 0;
+// What a drawing process knows of its supervisor, for the whole process.
+struct SupervisorLink {
+  // The compositor's number of the output drawn on; 0: no supervisor.
+  uint32_t drawnGlobal = 0;
+  int socket = -1;
+  volatile std::sig_atomic_t exitFadeAsked = 0;
+};
+SupervisorLink supervisorLink;
 
 // Started through /proc/self/exe, which runs this very program whatever
 // the files on disk are by now, the process would be named "exe" in top and
@@ -37,22 +42,22 @@ bool TakeDrawingProcessMark() {
   unsetenv(kDrawingProcessVariable);
   if (!valid) return false;
   fcntl(fd, F_SETFD, FD_CLOEXEC);
-  supervisorSocket = fd;
-  drawnGlobal = static_cast<uint32_t>(global);
+  supervisorLink.socket = fd;
+  supervisorLink.drawnGlobal = static_cast<uint32_t>(global);
   return true;
 }
 }  // namespace
 
 bool JoinSupervisor() {
   if (!TakeDrawingProcessMark()) return false;
-  InstallWakingSignal(kExitFadeSignal, exitFadeAsked);
+  InstallWakingSignal(kExitFadeSignal, supervisorLink.exitFadeAsked);
   return true;
 }
 
-uint32_t DrawnOutputGlobal() { return drawnGlobal; }
+uint32_t DrawnOutputGlobal() { return supervisorLink.drawnGlobal; }
 
 void TellSupervisorOfExitFade() {
-  if (supervisorSocket >= 0) send(supervisorSocket, &kExitFadeByte, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (supervisorLink.socket >= 0) send(supervisorLink.socket, &kExitFadeByte, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
-bool SupervisorAskedForExitFade() { return exitFadeAsked != 0; }
+bool SupervisorAskedForExitFade() { return supervisorLink.exitFadeAsked != 0; }

@@ -68,6 +68,9 @@ struct WaylandToplevel {
   bool windowedSizeDue = false;
   // What the window's close button does; the shell's, which knows the controls.
   void (*closeRequested)() = nullptr;
+  // A close request that came before the controls could take it, delivered
+  // once they are installed.
+  bool closePending = false;
 };
 extern WaylandToplevel toplevelWindow;
 
