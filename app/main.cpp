@@ -11,7 +11,6 @@
 #include "state/printable_text.h"
 #include "state/program_message.h"
 #ifdef GRAVIMORPH_WAYLAND
-#include "app/wayland_outputs.h"
 #include "app/wayland_shell.h"
 #endif
 

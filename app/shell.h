@@ -49,7 +49,7 @@ void WaitForInputsOrStop(const int* fds, int count, int timeoutMs = -1);
 void InstallWakingSignal(int signal, volatile std::sig_atomic_t& raised);
 
 // SIGTERM, SIGINT and SIGHUP. A process that starts another holds them from
-// before its fork to the exec (app/wayland_outputs.cpp): a stop that came in
+// before its fork to the exec (app/wayland_supervisor.cpp): a stop that came in
 // between would run the handler the child inherited and be lost with it at
 // the exec, where held it stays pending until InstallStopSignals, which
 // unblocks them, has installed the new program's handler.

@@ -90,7 +90,9 @@ else()
       ${WAYLAND_PROTOCOLS_DIR}/unstable/xdg-decoration/xdg-decoration-unstable-v1.xml)
     wayland_client_glue(${protocol_xml} ${protocol_dir} protocol_glue)
   endforeach()
-  target_sources(gravimorph_shells PRIVATE ${protocol_glue} app/wayland_shell.cpp app/wayland_outputs.cpp)
+  target_sources(gravimorph_shells PRIVATE ${protocol_glue} app/wayland_shell.cpp
+    app/wayland_surfaces.cpp app/wayland_input.cpp app/wayland_egl.cpp app/wayland_connection.cpp
+    app/wayland_supervisor.cpp app/wayland_supervisor_link.cpp)
   target_include_directories(gravimorph_shells PRIVATE ${protocol_dir})
   target_link_libraries(gravimorph_shells PUBLIC PkgConfig::WAYLAND)
   target_compile_definitions(gravimorph_shells PUBLIC GRAVIMORPH_WAYLAND)

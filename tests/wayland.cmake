@@ -46,7 +46,12 @@ if(GRAVIMORPH_WAYLAND)
   target_include_directories(e2e_fake_compositor PRIVATE ${test_protocol_dir})
   target_link_libraries(e2e_fake_compositor PRIVATE PkgConfig::WAYLAND_SERVER)
 
-  add_executable(e2e_wayland_test ${CMAKE_CURRENT_LIST_DIR}/wayland/wayland_test.cpp)
+  # The drawing shell's tests, one file per room of app/wayland_*: the
+  # connection, the layer surface, the window, its input and every output.
+  set(wayland_tests connection_test layer_surface_test window_test input_test outputs_test)
+  list(TRANSFORM wayland_tests PREPEND ${CMAKE_CURRENT_LIST_DIR}/wayland/)
+  list(TRANSFORM wayland_tests APPEND .cpp)
+  add_executable(e2e_wayland_test ${wayland_tests})
   target_link_libraries(e2e_wayland_test PRIVATE e2e_harness GTest::gtest_main)
   target_compile_definitions(e2e_wayland_test PRIVATE
     WAYLAND_SEAT_BINARY="$<TARGET_FILE:e2e_wayland_seat>"

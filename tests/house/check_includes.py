@@ -24,8 +24,17 @@ SOURCES = {".cpp", ".h", ".hpp", ".cc"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 # A shell is a file of app/ named after the window system it owns: glut_shell.cpp, win32_shell.h.
 # Its other files are named for that window system beside it (win32_window.cpp, win32_settings.cpp
-# beside win32_shell.cpp; wayland_outputs.cpp beside wayland_shell.cpp), and talk to it too.
+# beside win32_shell.cpp; wayland_connection.cpp beside wayland_shell.cpp), and talk to it too.
 SHELL_FILE = re.compile(r"^app/([a-z0-9]+)_[a-z0-9_]+\.(cpp|h)$")
+# The Wayland shell's files, in layers: each may include only files of a lower layer (and its own
+# header), so that every dependency among them points one way, from the runs down to the connection.
+WAYLAND_LAYERS = {
+    "connection": 0, "supervisor_link": 0, "egl": 0,
+    "surfaces": 1, "supervisor": 1,
+    "input": 2,
+    "shell": 3,
+}
+WAYLAND_FILE = re.compile(r"^app/wayland_([a-z_]+)\.(cpp|h)$")
 WINDOW_SYSTEM = re.compile(
     r"^(GL/(freeglut|glut|glx)|X11/|wayland-|EGL/|xkbcommon/|(windows|wingdi|winuser)\.h$)"
     r"|-client-protocol\.h$",
@@ -55,6 +64,24 @@ def shell_of(root, path):
     return system if shell.with_suffix(".cpp").is_file() or shell.with_suffix(".h").is_file() else None
 
 
+def wayland_fault(source, reached):
+    """Why an include between two of the Wayland shell's files points the wrong way, or None."""
+    source_file = WAYLAND_FILE.match(source)
+    reached_file = WAYLAND_FILE.match(reached)
+    if not source_file or not reached_file:
+        return None
+    source_part, reached_part = source_file.group(1), reached_file.group(1)
+    if source_part == reached_part:
+        return None
+    if source_part not in WAYLAND_LAYERS or reached_part not in WAYLAND_LAYERS:
+        unknown = source if source_part not in WAYLAND_LAYERS else reached
+        return f"{unknown} has no layer among the Wayland files (WAYLAND_LAYERS in check_includes.py)"
+    if WAYLAND_LAYERS[reached_part] >= WAYLAND_LAYERS[source_part]:
+        return (f"the Wayland files point one way, down: wayland_{source_part} (layer "
+                f"{WAYLAND_LAYERS[source_part]}) may not include {reached} (layer {WAYLAND_LAYERS[reached_part]})")
+    return None
+
+
 def faults_of_include(root, source, room, target, reached):
     """The reason this one include breaks the rule, or None."""
     to_room = reached.split("/")[0]
@@ -71,6 +98,9 @@ def faults_of_include(root, source, room, target, reached):
     other = shell_of(root, reached)
     if shell and other and shell != other:
         return f"a shell includes another shell, {reached} (what shells share goes in app/shell.h)"
+    layered = wayland_fault(source, reached)
+    if layered:
+        return layered
 
     if WINDOW_SYSTEM.search(target):
         # The Windows clock and its kin read the system through windows.h, in files of their own.

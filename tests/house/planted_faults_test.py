@@ -21,7 +21,9 @@ FAULTS = {
     "overlay/help.cpp": '#include "scene/view.h"',          # sideways: overlay/ beside scene/
     "sim/random.cpp": '#include "../app/lifecycle.h"',      # up, through a relative path
     "app/host_shell.cpp": '#include "app/glut_shell.h"',    # a shell reaching another shell
-    "app/win32_window.cpp": '#include "app/wayland_outputs.h"',  # a shell's file, another's file
+    "app/win32_window.cpp": '#include "app/wayland_connection.h"',  # a shell's file, another's file
+    "app/wayland_connection.cpp": '#include "app/wayland_input.h"',  # the Wayland files' layers, upward
+    "app/wayland_surfaces.h": '#include "app/wayland_supervisor.h"',  # ... and sideways, in one layer
     "scene/stars.cpp": "#include <GL/freeglut.h>",          # a window system below app/
     "app/lifecycle.cpp": "#include <X11/Xlib.h>",           # a window system outside a shell
     "app/frame_loop.cpp": "#include <windows.h>",            # named for no shell's window system

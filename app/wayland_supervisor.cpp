@@ -1,4 +1,4 @@
-#include "app/wayland_outputs.h"
+#include "app/wayland_supervisor.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -22,56 +22,14 @@
 #include "app/command_line.h"
 #include "app/frame_loop.h"
 #include "app/shell.h"
-#include "app/wayland_shell.h"
+#include "app/wayland_connection.h"
+#include "app/wayland_supervisor_link.h"
 #include "state/printable_text.h"
+#include "state/program_message.h"
 
 extern char** environ;
 
 namespace {
-// Marks a drawing process and tells it, as "FD GLOBAL NAME", the socket to
-// its supervisor, the output to draw on and the supervisor's process name.
-// Taken out of the environment at once, so that nothing the drawing process
-// starts inherits it.
-constexpr const char* kDrawingProcessVariable = "GRAVIMORPH_DRAWING_PROCESS";
-// What a drawing process sends when the user came back on its output.
-constexpr char kExitFadeByte = 'f';
-// What the supervisor sends the others then.
-constexpr int kExitFadeSignal = SIGUSR1;
-constexpr int kFailureStatus = 1;
-
-// --- The drawing process's side ---------------------------------------------
-
-uint32_t drawnGlobal = 0;
-int supervisorSocket = -1;
-volatile std::sig_atomic_t exitFadeAsked = 0;
-
-// Started through /proc/self/exe, which runs this very program whatever
-// the files on disk are by now, the process would be named "exe" in top and
-// ps: it takes its supervisor's name instead.
-void TakeProcessName(const char* name) {
-  if (*name != '\0') prctl(PR_SET_NAME, name);
-}
-
-// True, with the socket and the output taken from the environment, where
-// this process was started by a supervisor.
-bool TakeDrawingProcessMark() {
-  const char* mark = getenv(kDrawingProcessVariable);
-  if (!mark) return false;
-  int fd = -1;
-  unsigned long global = 0;
-  int nameStart = 0;
-  struct stat info;
-  const bool valid = sscanf(mark, "%d %lu %n", &fd, &global, &nameStart) == 2 && nameStart > 0 && global > 0 &&
-                     global <= UINT32_MAX && fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
-  if (valid) TakeProcessName(mark + nameStart);
-  unsetenv(kDrawingProcessVariable);
-  if (!valid) return false;
-  fcntl(fd, F_SETFD, FD_CLOEXEC);
-  supervisorSocket = fd;
-  drawnGlobal = static_cast<uint32_t>(global);
-  return true;
-}
-
 // --- The supervisor ---------------------------------------------------------
 
 struct DrawingProcess {
@@ -151,7 +109,7 @@ void RequireOutputForOverlay() {
   for (const WaylandOutputSeen& output : outputs) {
     if (!output.name.empty()) known += (known.empty() ? "" : ", ") + PrintableText(output.name);
   }
-  FailStart(kFailureStatus, "the Wayland compositor has no output named " + named + " (outputs: " +
+  FailStart("the Wayland compositor has no output named " + named + " (outputs: " +
                                 (known.empty() ? "none with a name" : known) + ")");
 }
 
@@ -199,6 +157,10 @@ std::vector<char*> AsArgv(std::vector<std::string>& strings) {
   sigaddset(&mask, kExitFadeSignal);
   sigprocmask(SIG_SETMASK, &mask, nullptr);
   execve("/proc/self/exe", argv.data(), envp.data());
+  // Between fork and exec only async-signal-safe calls may run: a plain
+  // write of a fixed line, in the form ProgramMessage gives every other.
+  // Between fork and exec only async-signal-safe calls may run: a plain
+  // write of a fixed line, in the form ProgramMessage gives every other.
   constexpr char kNoStart[] = "gravimorph: cannot start the drawing process of an output\n";
   [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kNoStart, sizeof kNoStart - 1);
   _exit(kFailureStatus);
@@ -262,8 +224,8 @@ bool IsStopSignal(int signal) {
 }
 
 void SayKilled(const DrawingProcess& process, int signal) {
-  fprintf(stderr, "gravimorph: the drawing process of output '%s' was killed by signal %d (%s)\n",
-          PrintableText(process.output).c_str(), signal, strsignal(signal));
+  SayProgramMessage("the drawing process of output '" + PrintableText(process.output) + "' was killed by signal " +
+                    std::to_string(signal) + " (" + strsignal(signal) + ")");
 }
 
 // What the end of a drawing process means for the run: an output whose
@@ -355,7 +317,9 @@ bool RunIsOver() {
   EndProcess(ReleaseOutputWatch(status));
 }
 
-[[noreturn]] void Supervise(const CommandLine& commandLine) {
+}  // namespace
+
+void SuperviseOutputs(const CommandLine& commandLine) {
   supervisor.overlay = commandLine.overlay;
   supervisor.wanted = commandLine.outputs;
   supervisor.arguments = ReadOwnArguments();
@@ -376,19 +340,4 @@ bool RunIsOver() {
     WaitForAnything();
     TakeReports();
   }
-}
-}  // namespace
-
-uint32_t DrawnOutputGlobal() { return drawnGlobal; }
-
-void TellSupervisorOfExitFade() {
-  if (supervisorSocket >= 0) send(supervisorSocket, &kExitFadeByte, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-}
-
-bool SupervisorAskedForExitFade() { return exitFadeAsked != 0; }
-
-void RunOnEveryOutput(const CommandLine& commandLine) {
-  if (!TakeDrawingProcessMark()) Supervise(commandLine);
-  InstallWakingSignal(kExitFadeSignal, exitFadeAsked);
-  RunWaylandShell(commandLine);
 }
