@@ -24,6 +24,7 @@
 #include "tests/support/harness.h"
 #include "tests/support/screen_checks.h"
 #include "tests/support/test_user.h"
+#include "tests/wayland/wayland_fixture.h"
 #include "tools/png_image.h"
 
 namespace e2e {
@@ -34,17 +35,6 @@ namespace fs = std::filesystem;
 constexpr Seconds kTimeout{60};
 // Far longer than any stop takes: a run still going after it has hung.
 constexpr Seconds kStopTimeout{30};
-constexpr const char* kPlainPath = "PATH=/usr/local/bin:/usr/bin:/bin";
-// sway's own grey where no client draws; an output the picture covers shows
-// next to none of it.
-constexpr std::uint32_t kSwayBackground = 0x3F3F3F;
-constexpr double kBareShare = 0.01;
-const std::vector<std::string> kStillPlainLook = {"--seed", "0", "--paused", "--no-textures"};
-
-std::vector<std::string> Joined(std::vector<std::string> first, const std::vector<std::string>& second) {
-  first.insert(first.end(), second.begin(), second.end());
-  return first;
-}
 
 int OpenLog(const fs::path& path) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
